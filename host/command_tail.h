@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace tolvy::host {
+
+/// The program's arguments joined by one blank each; a carriage return ends the tail, as
+/// it does on DOS.
+std::string commandTail(int argc, const char* const* argv);
+
+}  // namespace tolvy::host

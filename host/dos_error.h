@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+namespace tolvy::host {
+
+// DOS error codes as function 59h reports them. The critical errors (13h and up) are
+// 13h plus the critical-error code that interrupt 24h would have been given.
+enum class DosError : std::uint8_t {
+  none = 0x00,
+  invalidFunction = 0x01,
+  fileNotFound = 0x02,
+  pathNotFound = 0x03,
+  tooManyOpenFiles = 0x04,
+  accessDenied = 0x05,
+  invalidHandle = 0x06,
+  memoryArenaDamaged = 0x07,
+  notEnoughMemory = 0x08,
+  invalidDrive = 0x0F,
+  writeProtected = 0x13,
+  unknownUnit = 0x14,
+  driveNotReady = 0x15,
+  unknownCommand = 0x16,
+  dataError = 0x17,
+  seekError = 0x19,
+  unknownMedia = 0x1A,
+  sectorNotFound = 0x1B,
+  printerOutOfPaper = 0x1C,
+  writeFault = 0x1D,
+  readFault = 0x1E,
+  generalFailure = 0x1F,
+  sharingViolation = 0x20,
+  lockViolation = 0x21,
+  fileExists = 0x50,
+  cannotMakeDirectoryEntry = 0x52,
+};
+
+/// True for the errors that DOS raises through its critical-error interrupt.
+constexpr bool isCriticalError(DosError error) {
+  const auto code = static_cast<std::uint8_t>(error);
+  return code >= 0x13 && code <= 0x1F;
+}
+
+/// A value or the DOS error that kept it from being given.
+template <class T>
+struct DosResult {
+  DosError error = DosError::none;
+  T value{};
+
+  DosResult(T v) : value(std::move(v)) {}  // NOLINT: a value converts implicitly
+  DosResult(DosError e) : error(e) {}      // NOLINT: so does an error
+  bool ok() const { return error == DosError::none; }
+};
+
+}  // namespace tolvy::host

@@ -1,0 +1,143 @@
+#pragma once
+
+// The narrow seam between the run time and the operating system. Every method is
+// DOS-shaped: it answers with a value or a DosError, never throws, and holds no policy.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/dos_error.h"
+
+namespace tolvy::host {
+
+using Handle = int;
+
+enum class Access { read, write };
+
+/// DOS file services on full paths in DOS form ("C:\BBS\TOLVY.DAT").
+class FileStore {
+ public:
+  virtual ~FileStore() = default;
+  /// 3Dh: opens an existing file, read-only or write-only, without emptying it.
+  virtual DosResult<Handle> open(std::string_view fullPath, Access access) = 0;
+  /// 3Ch: creates (or empties) a file with normal attributes, open for writing.
+  virtual DosResult<Handle> create(std::string_view fullPath) = 0;
+  /// 3Fh: reads up to buffer.size() bytes; 0 at the end of the data.
+  virtual DosResult<std::size_t> read(Handle handle, std::span<char> buffer) = 0;
+  /// 40h: writes the bytes and says how many were written; a count of zero cuts the
+  /// file at its current position.
+  virtual DosResult<std::size_t> write(Handle handle, std::span<const char> bytes) = 0;
+  /// 42h: moves the file pointer to the end of the file.
+  virtual DosError seekToEnd(Handle handle) = 0;
+  /// 3Eh: closes the handle; a handle opened for writing reaches the disk first.
+  virtual DosError close(Handle handle) = 0;
+  /// 44h/00h: true when the handle is a character device (bit 7).
+  virtual DosResult<bool> isCharacterDevice(Handle handle) = 0;
+  /// 44h/01h: puts a character device into raw mode.
+  virtual DosError setRawMode(Handle handle) = 0;
+  /// 59h: the extended error of the last failed call.
+  virtual DosError extendedError() = 0;
+};
+
+/// DOS directory services: drives, the current directory, delete and rename.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  /// 19h: the current drive letter, upper case.
+  virtual char currentDrive() = 0;
+  /// 47h: the current directory of the drive in DOS form, without drive and leading
+  /// backslash ("HOME\SYSOP\BBS"; empty for the root); invalidDrive when there is none.
+  virtual DosResult<std::string> currentDirectory(char drive) = 0;
+  /// 41h: removes a file.
+  virtual DosError remove(std::string_view fullPath) = 0;
+  /// 56h: renames a file within its directory to the name of newFullPath; never replaces
+  /// an existing file.
+  virtual DosError rename(std::string_view fullPath, std::string_view newFullPath) = 0;
+  /// Takes the exclusive lock on the current directory that serialises ledger updates of
+  /// runs in one directory; false when the file system refuses it.
+  virtual bool lockCurrentDirectory() = 0;
+  /// Gives the lock back; harmless when it is not held.
+  virtual void unlockCurrentDirectory() = 0;
+};
+
+struct TextSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+struct CursorPosition {
+  int row = 1;  // 1-based
+  int column = 1;
+};
+
+enum class StandardHandle { input = 0, output = 1 };
+
+/// The display the virtual text screen is mirrored to, and standard output.
+/// Rows and columns are 1-based. Display calls are gathered until flushDisplay.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  /// 44h/00h on handle 0 or 1: true when the handle is the console device.
+  virtual bool isConsole(StandardHandle handle) = 0;
+  /// The display's size, or nothing when there is no display.
+  virtual std::optional<TextSize> displaySize() = 0;
+  /// Draws bytes (code page 437) into consecutive cells from (row, column).
+  virtual void drawCells(int row, int column, std::string_view bytes) = 0;
+  /// Blanks rows top to bottom over the whole width.
+  virtual void eraseRows(int top, int bottom) = 0;
+  /// Scrolls rows top to bottom up by one line, blanking the bottom one.
+  virtual void scrollUp(int top, int bottom) = 0;
+  /// Places the cursor and shows or hides it.
+  virtual void placeCursor(CursorPosition position, bool visible) = 0;
+  /// Sends what was gathered to the display in one write.
+  virtual void flushDisplay() = 0;
+  /// Handle 1 write; its result does not matter to anyone.
+  virtual void writeStandardOutput(std::string_view bytes) = 0;
+};
+
+/// The keyboard and the terminal's mode.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  /// Puts the terminal on standard input into the program's mode (no echo).
+  virtual void enterProgramMode() = 0;
+  /// Gives the terminal its mode from before enterProgramMode.
+  virtual void leaveProgramMode() = 0;
+  /// Waits about the given time, drops pending input, then reads one key without echo,
+  /// signal keys off, and drops the rest of its escape sequence.
+  virtual void pauseThenWaitForKey(std::chrono::milliseconds pause) = 0;
+  /// Asks the terminal where its cursor is; nothing when it does not answer in time.
+  virtual std::optional<CursorPosition> askCursorPosition(std::chrono::milliseconds timeout) = 0;
+};
+
+/// The process: its environment, programs it starts, and signals.
+class System {
+ public:
+  virtual ~System() = default;
+  /// The environment block, entries "NAME=value" in order.
+  virtual std::vector<std::string> environment() = 0;
+  /// 4B00h: starts the program with the arguments, the program's environment and standard
+  /// handles and default signal dispositions, and waits for it to end. notEnoughMemory,
+  /// or fileNotFound / pathNotFound for every other failure to start.
+  virtual DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) = 0;
+  /// Break checking off (true): Ctrl-C and Ctrl-Break are ignored; on (false): the user's.
+  virtual void setBreakCheckingOff(bool off) = 0;
+  /// Holds hang-up and termination until released, so they cannot cut a swap in half.
+  virtual void holdEndSignals(bool hold) = 0;
+};
+
+/// Everything the run time may ask of the operating system.
+struct Host {
+  FileStore& files;
+  Directory& directory;
+  Terminal& terminal;
+  Keyboard& keyboard;
+  System& system;
+};
+
+}  // namespace tolvy::host

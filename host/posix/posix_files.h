@@ -1,0 +1,33 @@
+#pragma once
+
+#include "host/host.h"
+
+namespace tolvy::host {
+
+/// DOS files and directories on a POSIX file system: drive C: is "/", names are found
+/// case-insensitively and by their DOS short form.
+class PosixFiles final : public FileStore, public Directory {
+ public:
+  DosResult<Handle> open(std::string_view fullPath, Access access) override;
+  DosResult<Handle> create(std::string_view fullPath) override;
+  DosResult<std::size_t> read(Handle handle, std::span<char> buffer) override;
+  DosResult<std::size_t> write(Handle handle, std::span<const char> bytes) override;
+  DosError seekToEnd(Handle handle) override;
+  DosError close(Handle handle) override;
+  DosResult<bool> isCharacterDevice(Handle handle) override;
+  DosError setRawMode(Handle handle) override;
+  DosError extendedError() override;
+
+  char currentDrive() override;
+  DosResult<std::string> currentDirectory(char drive) override;
+  DosError remove(std::string_view fullPath) override;
+  DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
+  bool lockCurrentDirectory() override;
+  void unlockCurrentDirectory() override;
+
+ private:
+  DosError lastError_ = DosError::none;
+  int lockFd_ = -1;
+};
+
+}  // namespace tolvy::host

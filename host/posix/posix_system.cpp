@@ -1,0 +1,96 @@
+#include "host/posix/posix_system.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace tolvy::host {
+namespace {
+
+DosError spawnError(int error) {
+  switch (error) {
+    case ENOMEM:
+      return DosError::notEnoughMemory;
+    case ENOTDIR:
+      return DosError::pathNotFound;
+    default:
+      return DosError::fileNotFound;
+  }
+}
+
+void ignoreSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+PosixSystem::PosixSystem() {
+  // A closed pipe behind redirected output, or a file-size limit, must show as a failed
+  // or short write, never end the run.
+  ignoreSignal(SIGPIPE);
+  ignoreSignal(SIGXFSZ);
+}
+
+std::vector<std::string> PosixSystem::environment() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+DosError PosixSystem::runProgram(std::string_view path, const std::vector<std::string>& arguments) {
+  const std::string program(path);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t child = 0;
+  const int error = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) return spawnError(error);
+
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return DosError::none;
+}
+
+void PosixSystem::setBreakCheckingOff(bool off) {
+  if (off) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    interruptSaved_ = ::sigaction(SIGINT, &ignore, &userInterrupt_) == 0;
+  } else if (interruptSaved_) {
+    ::sigaction(SIGINT, &userInterrupt_, nullptr);
+    interruptSaved_ = false;
+  }
+}
+
+void PosixSystem::holdEndSignals(bool hold) {
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGHUP);
+  sigaddset(&endSignals, SIGTERM);
+  ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &endSignals, nullptr);
+}
+
+}  // namespace tolvy::host

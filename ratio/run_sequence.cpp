@@ -1,0 +1,54 @@
+#include "ratio/run_sequence.h"
+
+#include <array>
+#include <string>
+
+#include "ratio/drop_file.h"
+#include "ratio/ratio_figures.h"
+#include "ratio/ratio_ledger.h"
+#include "runtime/run_frame.h"
+
+namespace tolvy::ratio {
+namespace {
+
+constexpr std::array<std::string_view, 17> kBanner{
+    "",
+    "Tolvy v1.0  (Tolvy10)",
+    "Copyright (C) 2026 The Tolvy developers.",
+    "Free for every bulletin-board system and its callers.",
+    "",
+    "One of the Tolvy utilities for sysops.",
+    "",
+    "Support board: The Tolvy Exchange, node 1",
+    "Where every figure adds up.",
+    "",
+    "If Tolvy serves your board well, please tell other",
+    "sysops about it and send us your ideas.",
+    "",
+    "The Tolvy developers",
+    "Post Office Box 1010",
+    "Tolvy Harbour",
+    "",
+};
+
+}  // namespace
+
+void showBanner(Console& console) {
+  for (const std::string_view line : kBanner) printText(console, line, PrintEnd::lineEnd);
+}
+
+void runRatioUpdate(RunTime& run, std::string_view commandTail) {
+  clearScreen(run.console);
+  showBanner(run.console);
+  const std::string path = dropFilePath(commandTail);
+  const LineTable lines = readDropFile(run.files, path);
+  const CallerFigures caller = pickCallerFigures(lines);
+  const RatioFigures ratios = computeRatios(caller);
+  showRatioReport(run.console, ratios);
+  const std::string record = buildLedgerRecord(caller, ratios);
+  updateRatioLedger(run, caller.userName, record);
+  swapRatioLedger(run);
+  normalEnd(run);
+}
+
+}  // namespace tolvy::ratio

@@ -1,0 +1,87 @@
+#include "runtime/run_frame.h"
+
+#include <string_view>
+
+#include "runtime/failure_report.h"
+
+namespace tolvy {
+namespace {
+
+constexpr FailurePlace kEndStepsPlace{0x0000, 0x0020};
+
+// Without a coprocessor to turn off there is nothing to emulate, but the line a sysop
+// asked for with NO87= is still shown, first of all output.
+void floatingPointStart(RunTime& run) {
+  constexpr std::string_view kNo87 = "NO87=";
+  for (const std::string& entry : run.host.system.environment()) {
+    if (!std::string_view(entry).starts_with(kNo87)) continue;
+    std::string_view value = std::string_view(entry).substr(kNo87.size());
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    if (!value.empty()) {
+      std::string line(value);
+      line += "\r\n";
+      run.host.terminal.writeStandardOutput(line);
+    }
+    return;
+  }
+}
+
+void startSteps(RunTime& run) {
+  floatingPointStart(run);
+  startConsole(run.console);
+  detectRedirection(run.console);
+  run.host.system.setBreakCheckingOff(true);
+  run.breakCheckingOff = true;
+  run.host.keyboard.enterProgramMode();
+  run.programMode = true;
+}
+
+void releaseDirectoryLock(RunTime& run) {
+  if (!run.directoryLocked) return;
+  run.host.directory.unlockCurrentDirectory();
+  run.directoryLocked = false;
+}
+
+// A failure while ending reports itself and starts the end steps again; the channel that
+// failed is closed by then, so every round has one open channel fewer.
+void endSteps(RunTime& run) {
+  for (;;) {
+    try {
+      if (run.channelSlot != nullptr) run.channelSlot(run.files, kEndStepsPlace);
+      releaseDirectoryLock(run);
+      closingPrompt(run);
+      restoreConsole(run.console);
+      if (run.programMode) run.host.keyboard.leaveProgramMode();
+      run.programMode = false;
+      if (run.breakCheckingOff) run.host.system.setBreakCheckingOff(false);
+      run.breakCheckingOff = false;
+      return;
+    } catch (const RunTimeError& error) {
+      run.errorNumber = static_cast<std::uint16_t>(error.number());
+      showRunTimeErrorReport(run, run.errorNumber, error.place());
+    }
+  }
+}
+
+}  // namespace
+
+void normalEnd(RunTime& run) {
+  run.errorNumber = 0;
+  endSteps(run);
+}
+
+int runProgram(const host::Host& host, const Program& program) {
+  RunTime run(host);
+  run.channelSlot = &closeAllChannels;
+  try {
+    startSteps(run);
+    program(run);
+  } catch (const RunTimeError& error) {
+    run.errorNumber = static_cast<std::uint16_t>(error.number());
+    showRunTimeErrorReport(run, run.errorNumber, error.place());
+    endSteps(run);
+  }
+  return 0;
+}
+
+}  // namespace tolvy
