@@ -1,9 +1,71 @@
 #include "ratio/drop_file.h"
 
-namespace tolvy::ratio {
+#include <array>
 
-std::string dropFilePath(std::string_view) { return "Door.SYS"; }
-LineTable readDropFile(TextFiles&, std::string_view) { return {}; }
-CallerFigures pickCallerFigures(const LineTable&) { return {}; }
+#include "runtime/single_arith.h"
+#include "runtime/text_to_number.h"
+
+namespace tolvy::ratio {
+namespace {
+
+constexpr int kDropFileChannel = 1;
+constexpr std::string_view kDefaultDropFile = "Door.SYS";
+constexpr int kNameLine = 10;
+constexpr int kCallsLine = 16;
+constexpr int kMessagesLine = 52;
+
+constexpr FailurePlace kOpenDropFile{4, 1};
+constexpr FailurePlace kTestDropFileEnd{4, 2};
+constexpr FailurePlace kReadDropFileLine{4, 3};
+constexpr FailurePlace kCloseDropFile{4, 4};
+constexpr FailurePlace kReadCalls{5, 1};
+constexpr FailurePlace kRoundCalls{5, 2};
+constexpr FailurePlace kReadMessages{5, 3};
+constexpr FailurePlace kRoundMessages{5, 4};
+
+float count(std::string_view text, FailurePlace read, FailurePlace round) {
+  return roundToSingle(textToNumber(text, read), round);
+}
+
+}  // namespace
+
+std::string dropFilePath(std::string_view commandTail) {
+  std::size_t start = 0;
+  while (start < commandTail.size() && commandTail[start] == ' ') ++start;
+  std::string path;
+  for (const char byte : commandTail.substr(start)) {
+    if (byte == '\r' || byte == '\0') break;
+    path.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte);
+  }
+  // The default keeps its letter case: it is not taken from the tail.
+  if (path.empty()) path = kDefaultDropFile;
+  return path;
+}
+
+LineTable readDropFile(TextFiles& files, std::string_view path) {
+  LineTable table;
+  openTextFile(files, path, kDropFileChannel, FileMode::input, kOpenDropFile);
+  int lineCount = 0;
+  while (!atEndOfFile(files, kDropFileChannel, kTestDropFileEnd)) {
+    ++lineCount;
+    std::string line = readLine(files, kDropFileChannel, kReadDropFileLine);
+    // Lines past the table are read to the end of the file and dropped: no board puts
+    // anything the run needs there.
+    if (lineCount <= LineTable::kSize) {
+      table.entries[static_cast<std::size_t>(lineCount)] = std::move(line);
+    }
+  }
+  const std::array channels{kDropFileChannel};
+  closeChannels(files, channels, kCloseDropFile);
+  return table;
+}
+
+CallerFigures pickCallerFigures(const LineTable& lines) {
+  CallerFigures caller;
+  caller.userName = lines[kNameLine];
+  caller.calls = count(lines[kCallsLine], kReadCalls, kRoundCalls);
+  caller.messages = count(lines[kMessagesLine], kReadMessages, kRoundMessages);
+  return caller;
+}
 
 }  // namespace tolvy::ratio

@@ -1,9 +1,68 @@
 #include "ratio/ratio_ledger.h"
 
-namespace tolvy::ratio {
+#include <array>
+#include <string>
 
-std::string buildLedgerRecord(const CallerFigures&, const RatioFigures&) { return {}; }
-void updateRatioLedger(RunTime&, std::string_view, std::string_view) {}
-void swapRatioLedger(RunTime&) {}
+#include "ratio/ledger_record.h"
+#include "runtime/command_line.h"
+
+namespace tolvy::ratio {
+namespace {
+
+constexpr int kLedgerChannel = 1;
+constexpr int kWorkFileChannel = 2;
+constexpr std::string_view kLedgerName = "tolvy.dat";
+constexpr std::string_view kWorkFileName = "tolvy.tmp";
+constexpr std::string_view kDeleteLedger = "del tolvy.dat";
+constexpr std::string_view kRenameWorkFile = "ren tolvy.tmp tolvy.dat";
+
+constexpr FailurePlace kOpenLedger{9, 1};
+constexpr FailurePlace kOpenWorkFile{9, 2};
+constexpr FailurePlace kTestLedgerEnd{9, 3};
+constexpr FailurePlace kReadLedgerLine{9, 4};
+constexpr FailurePlace kWriteRecordInPlace{9, 5};
+constexpr FailurePlace kCarryLine{9, 6};
+constexpr FailurePlace kAddRecord{9, 7};
+constexpr FailurePlace kCloseLedger{9, 8};
+constexpr FailurePlace kCloseWorkFile{9, 9};
+constexpr FailurePlace kRunDelete{10, 1};
+constexpr FailurePlace kRunRename{10, 2};
+
+}  // namespace
+
+void updateRatioLedger(RunTime& run, std::string_view userName, std::string_view record) {
+  // Runs on other nodes in this directory wait here until this run's swap is over, so each
+  // reads the ledger the one before it left.
+  run.directoryLocked = run.host.directory.lockCurrentDirectory();
+
+  TextFiles& files = run.files;
+  openTextFile(files, kLedgerName, kLedgerChannel, FileMode::input, kOpenLedger);
+  openTextFile(files, kWorkFileName, kWorkFileChannel, FileMode::output, kOpenWorkFile);
+  bool found = false;
+  while (!atEndOfFile(files, kLedgerChannel, kTestLedgerEnd)) {
+    const std::string line = readLine(files, kLedgerChannel, kReadLedgerLine);
+    if (isRecordOf(line, userName)) {
+      found = true;
+      writeLine(files, kWorkFileChannel, record, kWriteRecordInPlace);
+    } else {
+      writeLine(files, kWorkFileChannel, line, kCarryLine);
+    }
+  }
+  if (!found) writeLine(files, kWorkFileChannel, record, kAddRecord);
+  closeChannels(files, std::array{kLedgerChannel}, kCloseLedger);
+  closeChannels(files, std::array{kWorkFileChannel}, kCloseWorkFile);
+}
+
+void swapRatioLedger(RunTime& run) {
+  // A hang-up between the two commands would leave the board without a ledger.
+  run.host.system.holdEndSignals(true);
+  run.endSignalsHeld = true;
+  runCommandLine(run, kDeleteLedger, kRunDelete);
+  runCommandLine(run, kRenameWorkFile, kRunRename);
+  run.host.system.holdEndSignals(false);
+  run.endSignalsHeld = false;
+  if (run.directoryLocked) run.host.directory.unlockCurrentDirectory();
+  run.directoryLocked = false;
+}
 
 }  // namespace tolvy::ratio

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "ratio/drop_file.h"
-#include "ratio/ratio_figures.h"
 #include "runtime/run_time.h"
 
 namespace tolvy::ratio {
 
-std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& ratios);
+/// Copies the ledger "tolvy.dat" to the work file "tolvy.tmp", the user's record in place
+/// of the user's own lines, or added at the end when there were none.
 void updateRatioLedger(RunTime& run, std::string_view userName, std::string_view record);
+
+/// Makes the work file the ledger: "del tolvy.dat", then "ren tolvy.tmp tolvy.dat".
 void swapRatioLedger(RunTime& run);
 
 }  // namespace tolvy::ratio

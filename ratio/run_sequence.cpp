@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ratio/drop_file.h"
+#include "ratio/ledger_record.h"
 #include "ratio/ratio_figures.h"
 #include "ratio/ratio_ledger.h"
 #include "runtime/run_frame.h"

@@ -36,9 +36,12 @@ void startSteps(RunTime& run) {
   run.programMode = true;
 }
 
-void releaseDirectoryLock(RunTime& run) {
-  if (!run.directoryLocked) return;
-  run.host.directory.unlockCurrentDirectory();
+// After a failure in the middle of a ledger swap, other nodes must not wait on this run's
+// closing prompt, and a hang-up must work again.
+void releaseLedgerHold(RunTime& run) {
+  if (run.endSignalsHeld) run.host.system.holdEndSignals(false);
+  run.endSignalsHeld = false;
+  if (run.directoryLocked) run.host.directory.unlockCurrentDirectory();
   run.directoryLocked = false;
 }
 
@@ -48,7 +51,7 @@ void endSteps(RunTime& run) {
   for (;;) {
     try {
       if (run.channelSlot != nullptr) run.channelSlot(run.files, kEndStepsPlace);
-      releaseDirectoryLock(run);
+      releaseLedgerHold(run);
       closingPrompt(run);
       restoreConsole(run.console);
       if (run.programMode) run.host.keyboard.leaveProgramMode();

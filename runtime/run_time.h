@@ -24,6 +24,7 @@ struct RunTime {
   bool breakCheckingOff = false;
   bool programMode = false;
   bool directoryLocked = false;
+  bool endSignalsHeld = false;
 };
 
 }  // namespace tolvy

@@ -1,0 +1,76 @@
+#include "ratio/ledger_record.h"
+
+#include "runtime/number_text.h"
+
+namespace tolvy::ratio {
+namespace {
+
+constexpr std::size_t kLongestText = 32767;
+constexpr FailurePlace kJoinRecord{8, 1};
+constexpr int kFiguresPerRecord = 4;
+
+char folded(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte; }
+
+bool beginsWithFolded(std::string_view line, std::string_view prefix) {
+  if (line.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (folded(line[i]) != folded(prefix[i])) return false;
+  }
+  return true;
+}
+
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+std::size_t skipDigits(std::string_view text, std::size_t at) {
+  while (at < text.size() && isDigit(text[at])) ++at;
+  return at;
+}
+
+// The magnitude part of a number text: "150", ".2466667", "4.054054", "1E+07",
+// "1.234568E-02".
+bool isMagnitude(std::string_view text) {
+  const std::size_t integerEnd = skipDigits(text, 0);
+  std::size_t at = integerEnd;
+  std::size_t fractionDigits = 0;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fractionEnd = skipDigits(text, at + 1);
+    fractionDigits = fractionEnd - at - 1;
+    if (fractionDigits == 0) return false;
+    at = fractionEnd;
+  }
+  if (integerEnd == 0 && fractionDigits == 0) return false;
+  if (at == text.size()) return true;
+  if (text[at] != 'E' && text[at] != 'e') return false;
+  if (integerEnd != 1) return false;  // the exponent form has one digit before its point
+  const std::string_view exponent = text.substr(at + 1);
+  return exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') &&
+         isDigit(exponent[1]) && isDigit(exponent[2]);
+}
+
+}  // namespace
+
+std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& ratios) {
+  std::string record = caller.userName;
+  for (const float figure : {ratios.messagesPerCall, ratios.callsPerMessage, caller.messages,
+                             caller.calls}) {
+    record.push_back(' ');
+    record += numberText(figure);
+  }
+  if (record.size() > kLongestText) raiseRunTimeError(ErrorNumber::illegalFunctionCall, kJoinRecord);
+  return record;
+}
+
+bool isRecordOf(std::string_view line, std::string_view userName) {
+  if (!beginsWithFolded(line, userName)) return false;
+  std::string_view rest = line.substr(userName.size());
+  for (int figure = 0; figure < kFiguresPerRecord; ++figure) {
+    if (rest.size() < 3 || rest[0] != ' ' || (rest[1] != ' ' && rest[1] != '-')) return false;
+    rest.remove_prefix(2);
+    const std::size_t end = std::min(rest.find(' '), rest.size());
+    if (!isMagnitude(rest.substr(0, end))) return false;
+    rest.remove_prefix(end);
+  }
+  return rest.empty();
+}
+
+}  // namespace tolvy::ratio
