@@ -1,23 +1,264 @@
 #include "host/posix/posix_files.h"
 
-namespace tolvy::host {
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-DosResult<Handle> PosixFiles::open(std::string_view, Access) { return DosError::fileNotFound; }
-DosResult<Handle> PosixFiles::create(std::string_view) { return DosError::accessDenied; }
-DosResult<std::size_t> PosixFiles::read(Handle, std::span<char>) { return DosError::accessDenied; }
-DosResult<std::size_t> PosixFiles::write(Handle, std::span<const char>) {
-  return DosError::accessDenied;
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "host/dos_name.h"
+#include "host/posix/errno_map.h"
+#include "host/posix/host_path.h"
+
+namespace tolvy::host {
+namespace {
+
+constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+
+std::string dosFormOf(std::string_view hostPath) {
+  std::string dos;
+  for (const char c : hostPath.substr(hostPath.starts_with('/') ? 1 : 0)) {
+    dos += c == '/' ? '\\' : upperAscii(c);
+  }
+  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
+  return dos;
 }
-DosError PosixFiles::seekToEnd(Handle) { return DosError::accessDenied; }
-DosError PosixFiles::close(Handle) { return DosError::none; }
-DosResult<bool> PosixFiles::isCharacterDevice(Handle) { return false; }
-DosError PosixFiles::setRawMode(Handle) { return DosError::none; }
-DosError PosixFiles::extendedError() { return lastError_; }
-char PosixFiles::currentDrive() { return 'C'; }
-DosResult<std::string> PosixFiles::currentDirectory(char) { return std::string(); }
-DosError PosixFiles::remove(std::string_view) { return DosError::fileNotFound; }
-DosError PosixFiles::rename(std::string_view, std::string_view) { return DosError::fileNotFound; }
-bool PosixFiles::lockCurrentDirectory() { return false; }
-void PosixFiles::unlockCurrentDirectory() {}
+
+std::string_view lastComponent(std::string_view fullPath) {
+  std::size_t start = fullPath.size();
+  while (start > 0 && !isNameSeparator(fullPath[start - 1])) --start;
+  return fullPath.substr(start);
+}
+
+// A file system that cannot sync a directory says so; that is no failure of the rename.
+DosError syncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dosErrorFromErrno(errno, HostCall::rename);
+  DosError error = DosError::none;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    error = dosErrorFromErrno(errno, HostCall::rename);
+  }
+  ::close(fd);
+  return error;
+}
+
+// Never over an existing file. Where the file system cannot rename without replacing, a
+// new link and the removal of the old one do the same; where it has no links either, a
+// plain rename follows the caller's check that the name is free.
+DosError renameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return DosError::none;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return dosErrorFromErrno(errno, HostCall::rename);
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return DosError::none;
+    return dosErrorFromErrno(errno, HostCall::rename);
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return dosErrorFromErrno(errno, HostCall::rename);
+  if (::rename(from.c_str(), to.c_str()) == 0) return DosError::none;
+  return dosErrorFromErrno(errno, HostCall::rename);
+}
+
+}  // namespace
+
+PosixFiles::~PosixFiles() {
+  unlockCurrentDirectory();
+  for (const auto& [handle, open] : handles_) ::close(handle);
+}
+
+DosError PosixFiles::fail(DosError error) {
+  lastError_ = error;
+  return error;
+}
+
+DosResult<Handle> PosixFiles::openResolved(const std::string& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags | kOpenFlags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    return fail(
+        dosErrorFromErrno(errno, (flags & O_CREAT) != 0 ? HostCall::create : HostCall::open));
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    // A directory opens for reading on POSIX, never on DOS.
+    ::close(fd);
+    return fail(DosError::accessDenied);
+  }
+  handles_[fd] = OpenHandle{(flags & O_ACCMODE) != O_RDONLY, S_ISREG(status.st_mode)};
+  return fd;
+}
+
+DosResult<Handle> PosixFiles::open(std::string_view fullPath, Access access) {
+  const DosResult<std::string> working = currentDirectory('C');
+  const DosResult<HostPath> resolved = resolveHostPath(fullPath, working.value);
+  if (!resolved.ok()) return fail(resolved.error);
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  return openResolved(resolved.value.path(), access == Access::read ? O_RDONLY : O_WRONLY);
+}
+
+DosResult<Handle> PosixFiles::create(std::string_view fullPath) {
+  const DosResult<std::string> working = currentDirectory('C');
+  const DosResult<HostPath> resolved = resolveHostPath(fullPath, working.value);
+  if (!resolved.ok()) return fail(resolved.error);
+  return openResolved(resolved.value.path(), O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+DosResult<std::size_t> PosixFiles::read(Handle handle, std::span<char> buffer) {
+  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+  for (;;) {
+    const ssize_t got = ::read(handle, buffer.data(), buffer.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return fail(dosErrorFromErrno(errno, HostCall::read));
+  }
+}
+
+DosResult<std::size_t> PosixFiles::write(Handle handle, std::span<const char> bytes) {
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (bytes.empty()) {
+    if (!found->second.regularFile) return std::size_t{0};
+    const off_t position = ::lseek(handle, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(handle, position) != 0) {
+      const DosError error = dosErrorFromErrno(errno, HostCall::write);
+      if (error != DosError::none) return fail(error);
+    }
+    return std::size_t{0};
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(handle, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      const DosError error = dosErrorFromErrno(errno, HostCall::write);
+      if (error != DosError::none) return fail(error);
+    }
+    break;  // a full disk or a size limit: the write is short
+  }
+  return done;
+}
+
+DosError PosixFiles::seekToEnd(Handle handle) {
+  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+  // A device or a pipe has no position; DOS moves nothing there either.
+  if (::lseek(handle, 0, SEEK_END) < 0 && errno != ESPIPE) {
+    return fail(dosErrorFromErrno(errno, HostCall::seek));
+  }
+  return DosError::none;
+}
+
+DosError PosixFiles::close(Handle handle) {
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  DosError error = DosError::none;
+  if (found->second.writing && found->second.regularFile) {
+    int synced = 0;
+    do {
+      synced = ::fsync(handle);
+    } while (synced != 0 && errno == EINTR);
+    if (synced != 0) error = dosErrorFromErrno(errno, HostCall::close);
+  }
+  handles_.erase(found);
+  // The descriptor is gone after close whatever it answers, so EINTR is not retried.
+  if (::close(handle) != 0 && errno != EINTR && error == DosError::none) {
+    error = dosErrorFromErrno(errno, HostCall::close);
+  }
+  return error == DosError::none ? error : fail(error);
+}
+
+DosResult<bool> PosixFiles::isCharacterDevice(Handle handle) {
+  struct stat status {};
+  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+  if (::fstat(handle, &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
+  return S_ISCHR(status.st_mode);
+}
+
+// POSIX hands a device's bytes through as they are; there is no cooked mode to leave.
+DosError PosixFiles::setRawMode(Handle handle) {
+  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+  return DosError::none;
+}
+
+// POSIX has no compatibility-mode sharing, so the last failure is never a sharing or
+// lock violation.
+DosError PosixFiles::extendedError() {
+  return lastError_;
+}
+
+char PosixFiles::currentDrive() {
+  return 'C';
+}
+
+DosResult<std::string> PosixFiles::currentDirectory(char drive) {
+  if (drive != 'C') return fail(DosError::invalidDrive);
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return fail(dosErrorFromErrno(errno, HostCall::directoryLookup));
+    buffer.resize(buffer.size() * 2);
+  }
+  return dosFormOf(buffer.data());
+}
+
+DosError PosixFiles::remove(std::string_view fullPath) {
+  const DosResult<std::string> working = currentDirectory('C');
+  const DosResult<HostPath> resolved = resolveHostPath(fullPath, working.value);
+  if (!resolved.ok()) return fail(resolved.error);
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (::unlink(resolved.value.path().c_str()) != 0) {
+    return fail(dosErrorFromErrno(errno, HostCall::remove));
+  }
+  return DosError::none;
+}
+
+DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullPath) {
+  const DosResult<std::string> working = currentDirectory('C');
+  const DosResult<HostPath> source = resolveHostPath(fullPath, working.value);
+  if (!source.ok()) return fail(source.error);
+  if (!source.value.exists) return fail(DosError::fileNotFound);
+
+  const std::string_view newName = lastComponent(newFullPath);
+  if (newName.empty() || newName.find('\0') != std::string_view::npos) {
+    return fail(DosError::accessDenied);
+  }
+  // The new name is taken when any entry answers to it, not only one spelled alike.
+  const DosResult<std::optional<std::string>> taken = findEntry(source.value.directory, newName);
+  if (!taken.ok()) return fail(taken.error);
+  if (taken.value) return fail(DosError::fileExists);
+
+  const HostPath target{source.value.directory, lowerAscii(newName), false};
+  const DosError renamed = renameWithoutReplacing(source.value.path(), target.path());
+  if (renamed != DosError::none) return fail(renamed);
+  const DosError synced = syncDirectory(source.value.directory);
+  return synced == DosError::none ? synced : fail(synced);
+}
+
+bool PosixFiles::lockCurrentDirectory() {
+  if (lockFd_ >= 0) return true;
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return false;
+    }
+  }
+  lockFd_ = fd;
+  return true;
+}
+
+void PosixFiles::unlockCurrentDirectory() {
+  if (lockFd_ < 0) return;
+  ::flock(lockFd_, LOCK_UN);
+  ::close(lockFd_);
+  lockFd_ = -1;
+}
 
 }  // namespace tolvy::host

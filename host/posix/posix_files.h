@@ -1,13 +1,22 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "host/host.h"
 
 namespace tolvy::host {
 
 /// DOS files and directories on a POSIX file system: drive C: is "/", names are found
-/// case-insensitively and by their DOS short form.
+/// case-insensitively and by their DOS short form, and a path that begins with the current
+/// directory's DOS form is found from the working directory itself.
 class PosixFiles final : public FileStore, public Directory {
  public:
+  PosixFiles() = default;
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
+  ~PosixFiles() override;
+
   DosResult<Handle> open(std::string_view fullPath, Access access) override;
   DosResult<Handle> create(std::string_view fullPath) override;
   DosResult<std::size_t> read(Handle handle, std::span<char> buffer) override;
@@ -26,6 +35,15 @@ class PosixFiles final : public FileStore, public Directory {
   void unlockCurrentDirectory() override;
 
  private:
+  struct OpenHandle {
+    bool writing = false;
+    bool regularFile = false;
+  };
+
+  DosError fail(DosError error);
+  DosResult<Handle> openResolved(const std::string& path, int flags);
+
+  std::map<Handle, OpenHandle> handles_;
   DosError lastError_ = DosError::none;
   int lockFd_ = -1;
 };

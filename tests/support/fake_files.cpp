@@ -1,29 +1,263 @@
 #include "tests/support/fake_files.h"
 
+#include <algorithm>
+
+#include "host/dos_name.h"
+
 namespace tolvy::testing {
 
 using host::DosError;
+using host::DosResult;
 
-host::DosResult<host::Handle> FakeFiles::open(std::string_view, host::Access) {
+namespace {
+
+std::string keyOf(std::string_view fullPath) {
+  std::string key(fullPath);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
+bool sameKey(std::string_view a, std::string_view b) {
+  return host::upperAscii(keyOf(a)) == host::upperAscii(keyOf(b));
+}
+
+bool keyWithin(std::string_view key, std::string_view directory) {
+  const std::string upper = host::upperAscii(keyOf(key));
+  const std::string prefix = host::upperAscii(keyOf(directory)) + '\\';
+  return upper.starts_with(prefix);
+}
+
+std::string parentOf(const std::string& key) {
+  return key.substr(0, key.rfind('\\'));
+}
+
+bool fires(InjectedError& injected, DosError& error) {
+  if (injected.error == DosError::none) return false;
+  if (injected.after > 0) {
+    --injected.after;
+    return false;
+  }
+  error = injected.error;
+  injected.error = DosError::none;
+  return true;
+}
+
+std::optional<std::string> findKey(const std::set<std::string>& keys, std::string_view key) {
+  for (const std::string& candidate : keys) {
+    if (sameKey(candidate, key)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> findKey(const std::map<std::string, std::string>& files,
+                                   std::string_view key) {
+  for (const auto& [candidate, bytes] : files) {
+    if (sameKey(candidate, key)) return candidate;
+  }
+  return std::nullopt;
+}
+
+bool validDrive(std::string_view key) {
+  return key.size() >= 3 && host::upperAscii(key[0]) == 'C' && key[1] == ':' && key[2] == '\\';
+}
+
+}  // namespace
+
+DosError FakeFiles::fail(DosError error) {
+  lastError_ = error;
+  return error;
+}
+
+std::optional<std::string> FakeFiles::fileBytes(std::string_view fullPath) const {
+  const std::optional<std::string> key = findKey(files, keyOf(fullPath));
+  if (!key) return std::nullopt;
+  return files.at(*key);
+}
+
+bool FakeFiles::directoryExists(const std::string& key) const {
+  const std::string current = "C:\\" + currentDirectoryPath;
+  if (sameKey(key, "C:") || sameKey(key, current) || keyWithin(current, key)) return true;
+  for (const std::string& directory : directories) {
+    if (sameKey(directory, key) || keyWithin(directory, key)) return true;
+  }
+  for (const auto& [file, bytes] : files) {
+    if (keyWithin(file, key)) return true;
+  }
+  for (const std::string& device : characterDevices) {
+    if (keyWithin(device, key)) return true;
+  }
+  return false;
+}
+
+DosResult<std::string> FakeFiles::findFile(std::string_view fullPath) const {
+  const std::string key = keyOf(fullPath);
+  if (!validDrive(key)) return DosError::pathNotFound;
+  if (const auto device = findKey(characterDevices, key)) return *device;
+  if (const auto file = findKey(files, key)) return *file;
+  if (directoryExists(key)) return DosError::accessDenied;
+  if (!directoryExists(parentOf(key))) return DosError::pathNotFound;
   return DosError::fileNotFound;
 }
-host::DosResult<host::Handle> FakeFiles::create(std::string_view) { return DosError::accessDenied; }
-host::DosResult<std::size_t> FakeFiles::read(host::Handle, std::span<char>) {
-  return DosError::accessDenied;
+
+FakeFiles::OpenHandle* FakeFiles::handle(host::Handle handle) {
+  const auto found = handles_.find(handle);
+  return found == handles_.end() ? nullptr : &found->second;
 }
-host::DosResult<std::size_t> FakeFiles::write(host::Handle, std::span<const char>) {
-  return DosError::accessDenied;
+
+host::Handle FakeFiles::addHandle(OpenHandle open) {
+  const host::Handle handle = nextHandle_++;
+  handles_.emplace(handle, std::move(open));
+  return handle;
 }
-DosError FakeFiles::seekToEnd(host::Handle) { return DosError::none; }
-DosError FakeFiles::close(host::Handle) { return DosError::none; }
-host::DosResult<bool> FakeFiles::isCharacterDevice(host::Handle) { return false; }
-DosError FakeFiles::setRawMode(host::Handle) { return DosError::none; }
-DosError FakeFiles::extendedError() { return DosError::none; }
-host::DosResult<std::string> FakeFiles::currentDirectory(char drive) {
-  if (drive != 'C') return DosError::invalidDrive;
+
+DosResult<host::Handle> FakeFiles::open(std::string_view fullPath, host::Access access) {
+  calls.push_back("open " + std::string(fullPath) +
+                  (access == host::Access::read ? " read" : " write"));
+  const bool afterCreate = !justCreated_.empty() && sameKey(justCreated_, fullPath);
+  justCreated_.clear();
+  DosError injected = DosError::none;
+  if (fires(afterCreate ? openAfterCreateError : openError, injected)) return fail(injected);
+  const DosResult<std::string> key = findFile(fullPath);
+  if (!key.ok()) return fail(key.error);
+  return addHandle(OpenHandle{key.value, access, 0, characterDevices.contains(key.value)});
+}
+
+DosResult<host::Handle> FakeFiles::create(std::string_view fullPath) {
+  calls.push_back("create " + std::string(fullPath));
+  DosError injected = DosError::none;
+  if (fires(createError, injected)) return fail(injected);
+  std::string key = keyOf(fullPath);
+  const DosResult<std::string> existing = findFile(fullPath);
+  if (existing.ok()) {
+    key = existing.value;
+  } else if (existing.error != DosError::fileNotFound) {
+    return fail(existing.error);
+  }
+  const bool device = characterDevices.contains(key);
+  if (!device) files[key].clear();
+  justCreated_ = key;
+  return addHandle(OpenHandle{key, host::Access::write, 0, device});
+}
+
+DosResult<std::size_t> FakeFiles::read(host::Handle handle, std::span<char> buffer) {
+  calls.push_back("read " + std::to_string(handle));
+  ++reads;
+  OpenHandle* open = this->handle(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  DosError injected = DosError::none;
+  if (fires(readError, injected)) return fail(injected);
+  if (open->access != host::Access::read) return fail(DosError::accessDenied);
+  std::string& bytes = files[open->key];
+  if (open->position >= bytes.size()) return std::size_t{0};
+  const std::size_t count = std::min(buffer.size(), bytes.size() - open->position);
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(open->position), count, buffer.begin());
+  if (open->device) {
+    bytes.erase(0, count);  // a device's input is gone once it is read
+  } else {
+    open->position += count;
+  }
+  return count;
+}
+
+DosResult<std::size_t> FakeFiles::write(host::Handle handle, std::span<const char> bytes) {
+  calls.push_back("write " + std::to_string(handle) + " " + std::to_string(bytes.size()));
+  ++(bytes.empty() ? cuts : writes);
+  OpenHandle* open = this->handle(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  DosError injected = DosError::none;
+  if (fires(writeError, injected)) return fail(injected);
+  if (open->access != host::Access::write) return fail(DosError::accessDenied);
+  std::string& content = files[open->key];
+  if (open->device) {
+    content.append(bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  if (bytes.empty()) {
+    content.resize(std::min(content.size(), open->position));
+    return std::size_t{0};
+  }
+  std::size_t count = bytes.size();
+  if (fileSizeLimit)
+    count = std::min(count, *fileSizeLimit - std::min(*fileSizeLimit, open->position));
+  if (content.size() < open->position + count) content.resize(open->position + count);
+  std::copy_n(bytes.begin(), count, content.begin() + static_cast<std::ptrdiff_t>(open->position));
+  open->position += count;
+  return count;
+}
+
+DosError FakeFiles::seekToEnd(host::Handle handle) {
+  calls.push_back("seek " + std::to_string(handle));
+  OpenHandle* open = this->handle(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  DosError injected = DosError::none;
+  if (fires(seekError, injected)) return fail(injected);
+  if (!open->device) open->position = files[open->key].size();
+  return DosError::none;
+}
+
+DosError FakeFiles::close(host::Handle handle) {
+  calls.push_back("close " + std::to_string(handle));
+  if (handles_.erase(handle) == 0) return fail(DosError::invalidHandle);
+  DosError injected = DosError::none;
+  if (fires(closeError, injected)) return fail(injected);
+  return DosError::none;
+}
+
+DosResult<bool> FakeFiles::isCharacterDevice(host::Handle handle) {
+  const OpenHandle* open = this->handle(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  return open->device;
+}
+
+DosError FakeFiles::setRawMode(host::Handle handle) {
+  calls.push_back("raw " + std::to_string(handle));
+  if (this->handle(handle) == nullptr) return fail(DosError::invalidHandle);
+  DosError injected = DosError::none;
+  if (fires(rawModeError, injected)) return fail(injected);
+  return DosError::none;
+}
+
+DosError FakeFiles::extendedError() {
+  return extendedErrorValue != DosError::none ? extendedErrorValue : lastError_;
+}
+
+DosResult<std::string> FakeFiles::currentDirectory(char drive) {
+  if (drive != 'C') return fail(DosError::invalidDrive);
   return currentDirectoryPath;
 }
-DosError FakeFiles::remove(std::string_view) { return DosError::fileNotFound; }
-DosError FakeFiles::rename(std::string_view, std::string_view) { return DosError::fileNotFound; }
+
+DosError FakeFiles::remove(std::string_view fullPath) {
+  calls.push_back("remove " + std::string(fullPath));
+  DosError injected = DosError::none;
+  if (fires(removeError, injected)) return fail(injected);
+  const DosResult<std::string> key = findFile(fullPath);
+  if (!key.ok()) return fail(key.error);
+  files.erase(key.value);
+  return DosError::none;
+}
+
+DosError FakeFiles::rename(std::string_view fullPath, std::string_view newFullPath) {
+  calls.push_back("rename " + std::string(fullPath) + " " + std::string(newFullPath));
+  DosError injected = DosError::none;
+  if (fires(renameError, injected)) return fail(injected);
+  const DosResult<std::string> key = findFile(fullPath);
+  if (!key.ok()) return fail(key.error);
+  const std::string newKey = keyOf(newFullPath);
+  if (!files.contains(key.value) || newKey.find('\\') == std::string::npos) {
+    return fail(DosError::accessDenied);
+  }
+  const std::string target = parentOf(key.value) + newKey.substr(newKey.rfind('\\'));
+  if (findFile(target).error != DosError::fileNotFound) return fail(DosError::fileExists);
+  auto node = files.extract(key.value);
+  node.key() = target;
+  files.insert(std::move(node));
+  return DosError::none;
+}
+
+bool FakeFiles::lockCurrentDirectory() {
+  if (lockRefused) return false;
+  locked = true;
+  return true;
+}
 
 }  // namespace tolvy::testing

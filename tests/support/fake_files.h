@@ -1,19 +1,65 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
 namespace tolvy::testing {
 
+/// One injected failure: the call of its kind that comes after `after` successful ones
+/// gives `error`, once.
+struct InjectedError {
+  host::DosError error = host::DosError::none;
+  int after = 0;
+};
+
 /// In-memory DOS files keyed by full path, with injectable errors and transfer counters.
+///
+///   fake.files["C:\\BBS\\DOOR.SYS"] = bytes;   // the directory C:\BBS exists with it
+///   fake.currentDirectoryPath = "BBS";         // "door.sys" is now C:\BBS\DOOR.SYS
+///
+/// Keys use backslashes; a path given with slashes or in lower case finds the same file.
+/// A directory exists when it is the root or the current directory, is listed in
+/// directories, or holds a file.
 class FakeFiles final : public host::FileStore, public host::Directory {
  public:
   std::map<std::string, std::string> files;  // full path -> bytes
+  std::set<std::string> directories;         // full paths of directories, e.g. "C:\\EMPTY"
+  std::set<std::string> characterDevices;    // full paths that open as character devices;
+                                             // reads take from, writes append to files[path]
   std::string currentDirectoryPath;          // DOS form without the leading backslash
-  int reads = 0;
-  int writes = 0;
+
+  int reads = 0;                   // read calls
+  int writes = 0;                  // write calls with bytes
+  int cuts = 0;                    // write calls with a count of zero
+  std::vector<std::string> calls;  // "open C:\X read", "create C:\X", "read 5", "close 5"...
+
+  InjectedError openError;
+  InjectedError openAfterCreateError;  // the open that follows a create of the same path
+  InjectedError createError;
+  InjectedError readError;
+  InjectedError writeError;  // counts cuts and writes alike
+  InjectedError seekError;
+  InjectedError closeError;
+  InjectedError rawModeError;
+  InjectedError removeError;
+  InjectedError renameError;
+  /// What 59h tells after a failure; none: the failed call's own error.
+  host::DosError extendedErrorValue = host::DosError::none;
+  /// A disk file cannot grow beyond this many bytes; a write that would is short.
+  std::optional<std::size_t> fileSizeLimit;
+  bool lockRefused = false;
+  bool locked = false;
+
+  /// Handles opened or created and not yet closed.
+  std::size_t openHandleCount() const { return handles_.size(); }
+  /// The bytes of a file, or nothing when there is no such file.
+  std::optional<std::string> fileBytes(std::string_view fullPath) const;
 
   host::DosResult<host::Handle> open(std::string_view fullPath, host::Access access) override;
   host::DosResult<host::Handle> create(std::string_view fullPath) override;
@@ -29,9 +75,28 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosResult<std::string> currentDirectory(char drive) override;
   host::DosError remove(std::string_view fullPath) override;
   host::DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockCurrentDirectory() override { return locked = true; }
+  bool lockCurrentDirectory() override;
   void unlockCurrentDirectory() override { locked = false; }
-  bool locked = false;
+
+ private:
+  struct OpenHandle {
+    std::string key;
+    host::Access access = host::Access::read;
+    std::size_t position = 0;
+    bool device = false;
+  };
+
+  host::DosError fail(host::DosError error);
+  // The key of an existing file or device, or the error that DOS would give for it.
+  host::DosResult<std::string> findFile(std::string_view fullPath) const;
+  bool directoryExists(const std::string& key) const;
+  OpenHandle* handle(host::Handle handle);
+  host::Handle addHandle(OpenHandle open);
+
+  std::map<host::Handle, OpenHandle> handles_;
+  host::Handle nextHandle_ = 5;
+  std::string justCreated_;
+  host::DosError lastError_ = host::DosError::none;
 };
 
 }  // namespace tolvy::testing

@@ -1,0 +1,33 @@
+#include "host/posix/errno_map.h"
+
+#include <cerrno>
+
+namespace tolvy::host {
+
+DosError dosErrorFromErrno(int error, HostCall call) {
+  switch (error) {
+    case ENOENT:
+      return call == HostCall::directoryLookup ? DosError::pathNotFound : DosError::fileNotFound;
+    case ENOTDIR:
+      return DosError::pathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return DosError::tooManyOpenFiles;
+    case ENOMEM:
+      return DosError::notEnoughMemory;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return call == HostCall::write ? DosError::none : DosError::accessDenied;
+    case EIO:
+      // DOS would have raised its critical-error interrupt here.
+      return DosError::generalFailure;
+    case EEXIST:
+      return call == HostCall::rename ? DosError::fileExists : DosError::accessDenied;
+    default:
+      // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EBUSY and everything without a DOS name.
+      return DosError::accessDenied;
+  }
+}
+
+}  // namespace tolvy::host

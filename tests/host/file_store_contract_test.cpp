@@ -1,0 +1,184 @@
+// The fake host and the real one answer the same cases alike, so that unit tests written
+// against the fake say something about the real program.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/dos_name.h"
+#include "host/posix/posix_files.h"
+#include "runtime/file_names.h"
+#include "runtime/text_files.h"
+#include "tests/host/temp_directory.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/run_error_assert.h"
+#include "tests/support/text_file_cases.h"
+
+namespace tolvy {
+namespace {
+
+using host::DosError;
+namespace fs = std::filesystem;
+
+constexpr FailurePlace kAt{0x0005, 0x0001};
+
+// One of the two hosts, with files put in place under lower-case host names relative to
+// its current directory ("door.sys", "node1/door.sys").
+class World {
+ public:
+  virtual ~World() = default;
+  virtual host::FileStore& store() = 0;
+  virtual host::Directory& directory() = 0;
+  virtual void putFile(const std::string& name, const std::string& bytes) = 0;
+  virtual void makeDirectory(const std::string& name) = 0;
+  virtual std::optional<std::string> fileBytes(const std::string& name) = 0;
+};
+
+class FakeWorld final : public World {
+ public:
+  FakeWorld() { fake_.currentDirectoryPath = "WORK"; }
+  host::FileStore& store() override { return fake_; }
+  host::Directory& directory() override { return fake_; }
+  void putFile(const std::string& name, const std::string& bytes) override {
+    fake_.files[key(name)] = bytes;
+  }
+  void makeDirectory(const std::string& name) override { fake_.directories.insert(key(name)); }
+  std::optional<std::string> fileBytes(const std::string& name) override {
+    return fake_.fileBytes(key(name));
+  }
+
+ private:
+  static std::string key(const std::string& name) {
+    std::string key = "C:\\WORK\\" + host::upperAscii(name);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+  }
+  testing::FakeFiles fake_;
+};
+
+class PosixWorld final : public World {
+ public:
+  host::FileStore& store() override { return files_; }
+  host::Directory& directory() override { return files_; }
+  void putFile(const std::string& name, const std::string& bytes) override {
+    testing::writeHostFile(temp_.path() / name, bytes);
+  }
+  void makeDirectory(const std::string& name) override {
+    fs::create_directories(temp_.path() / name);
+  }
+  std::optional<std::string> fileBytes(const std::string& name) override {
+    return testing::readHostFile(temp_.path() / name);
+  }
+
+ private:
+  testing::TempDirectory temp_;
+  host::PosixFiles files_;
+};
+
+class FileStoreContract : public ::testing::TestWithParam<bool> {
+ protected:
+  FileStoreContract()
+      : world_(GetParam() ? std::unique_ptr<World>(new PosixWorld)
+                          : std::unique_ptr<World>(new FakeWorld)) {}
+
+  World& world() { return *world_; }
+  std::string full(std::string_view name) { return fullPath(world().directory(), name, kAt).path; }
+
+ private:
+  std::unique_ptr<World> world_;
+};
+
+TEST_P(FileStoreContract, ReadsEachByteSequenceAsItsLines) {
+  TextFiles files(world().store(), world().directory());
+  for (const testing::ReadCase& c : testing::readCases()) {
+    SCOPED_TRACE(c.title);
+    world().putFile("in.txt", c.bytes);
+    openTextFile(files, "IN.TXT", 1, FileMode::input, kAt);
+    std::vector<std::string> lines;
+    while (!atEndOfFile(files, 1, kAt)) lines.push_back(readLine(files, 1, kAt));
+    EXPECT_EQ(lines, c.lines);
+    closeAllChannels(files, kAt);
+  }
+}
+
+TEST_P(FileStoreContract, WritesEachTextAsItsBytes) {
+  TextFiles files(world().store(), world().directory());
+  for (const testing::WriteCase& c : testing::writeCases()) {
+    SCOPED_TRACE(c.title);
+    world().putFile("out.txt", std::string(1000, '#'));
+    openTextFile(files, "out.txt", 2, FileMode::output, kAt);
+    for (const std::string& line : c.lines) writeLine(files, 2, line, kAt);
+    closeChannels(files, std::array{2}, kAt);
+    EXPECT_EQ(world().fileBytes("out.txt"), c.bytes);
+  }
+  openTextFile(files, "new.txt", 2, FileMode::output, kAt);
+  writeLine(files, 2, "created", kAt);
+  closeAllChannels(files, kAt);
+  EXPECT_EQ(world().fileBytes("new.txt"), "created\r\n");
+}
+
+TEST_P(FileStoreContract, AnswersEachOpenWithTheSameDosError) {
+  world().putFile("door.sys", "x");
+  world().makeDirectory("node1");
+  host::FileStore& store = world().store();
+  struct Case {
+    std::string name;
+    host::Access access;
+    DosError error;
+  } cases[] = {
+      {"door.sys", host::Access::read, DosError::none},
+      {"door.sys", host::Access::write, DosError::none},
+      {"missing.sys", host::Access::read, DosError::fileNotFound},
+      {"missing.sys", host::Access::write, DosError::fileNotFound},
+      {"nodir\\door.sys", host::Access::read, DosError::pathNotFound},
+      {"door.sys\\x", host::Access::read, DosError::pathNotFound},
+      {"node1", host::Access::read, DosError::accessDenied},
+      {"node1", host::Access::write, DosError::accessDenied},
+      {"d:\\door.sys", host::Access::read, DosError::pathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const host::DosResult<host::Handle> opened = store.open(full(c.name), c.access);
+    EXPECT_EQ(opened.error, c.error);
+    if (opened.ok()) {
+      EXPECT_EQ(store.close(opened.value), DosError::none);
+    }
+  }
+  EXPECT_EQ(store.create(full("nodir\\new.txt")).error, DosError::pathNotFound);
+  EXPECT_EQ(store.create(full("node1")).error, DosError::accessDenied);
+  EXPECT_EQ(world().directory().currentDirectory('D').error, DosError::invalidDrive);
+  EXPECT_EQ(world().directory().currentDrive(), 'C');
+}
+
+TEST_P(FileStoreContract, RemovesAndRenamesLikeTheCommandInterpreterNeeds) {
+  host::Directory& directory = world().directory();
+  world().putFile("tolvy.dat", "old ledger");
+  world().putFile("tolvy.tmp", "new ledger");
+  world().makeDirectory("node1");
+
+  EXPECT_EQ(directory.rename(full("tolvy.tmp"), full("tolvy.dat")), DosError::fileExists);
+  EXPECT_EQ(directory.rename(full("gone.tmp"), full("x.dat")), DosError::fileNotFound);
+  EXPECT_EQ(directory.rename(full("nodir\\tolvy.tmp"), full("x.dat")), DosError::pathNotFound);
+  EXPECT_EQ(directory.remove(full("gone.dat")), DosError::fileNotFound);
+  EXPECT_EQ(directory.remove(full("nodir\\tolvy.dat")), DosError::pathNotFound);
+  EXPECT_EQ(directory.remove(full("node1")), DosError::accessDenied);
+  EXPECT_EQ(world().fileBytes("tolvy.dat"), "old ledger");
+
+  EXPECT_EQ(directory.remove(full("tolvy.dat")), DosError::none);
+  EXPECT_EQ(world().fileBytes("tolvy.dat"), std::nullopt);
+  EXPECT_EQ(directory.rename(full("tolvy.tmp"), full("tolvy.dat")), DosError::none);
+  EXPECT_EQ(world().fileBytes("tolvy.dat"), "new ledger");
+  EXPECT_EQ(world().fileBytes("tolvy.tmp"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, FileStoreContract, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& host) {
+                           return host.param ? "Posix" : "Fake";
+                         });
+
+}  // namespace
+}  // namespace tolvy
