@@ -92,6 +92,7 @@ PosixTerminal::PosixTerminal() {
 
 PosixTerminal::~PosixTerminal() {
   flushDisplay();
+  giveTerminalBack();  // when an end step never came
   if (ownsDisplayFd_) ::close(displayFd_);
 }
 

@@ -20,12 +20,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Keeps a descriptor clear of 0 to 2, which the child is about to replace; the test runner
+// may have been started with them closed.
+int aboveStandardHandles(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD, 3);
+  ::close(fd);
+  return moved;
+}
+
 // A child process whose standard input and output are a pseudo-terminal that it controls;
 // the test plays the terminal on the other side and reads what the child reports on a pipe.
 class PtyChild {
  public:
   PtyChild(unsigned short columns, unsigned short rows, std::function<std::string()> body) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    master_ = aboveStandardHandles(::posix_openpt(O_RDWR | O_NOCTTY));
     EXPECT_GE(master_, 0);
     ::grantpt(master_);
     ::unlockpt(master_);
@@ -34,14 +43,16 @@ class PtyChild {
     ::ioctl(master_, TIOCSWINSZ, &window);
     int report[2];
     EXPECT_EQ(::pipe(report), 0);
+    report[0] = aboveStandardHandles(report[0]);
+    report[1] = aboveStandardHandles(report[1]);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(report[0]);
       ::setsid();
       const int slave = ::open(slavePath_.c_str(), O_RDWR);  // becomes the controlling terminal
-      ::dup2(slave, 0);
-      ::dup2(slave, 1);
-      ::close(slave);
+      if (slave != 0) ::dup2(slave, 0);
+      if (slave != 1) ::dup2(slave, 1);
+      if (slave > 1) ::close(slave);
       ::close(master_);
       const std::string result = body();
       (void)!::write(report[1], result.data(), result.size());
@@ -49,7 +60,7 @@ class PtyChild {
     }
     ::close(report[1]);
     report_ = report[0];
-    observer_ = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+    observer_ = aboveStandardHandles(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY));
   }
   ~PtyChild() {
     if (pid_ > 0 && !waited_) {
@@ -187,10 +198,17 @@ TEST(PosixTerminal, AsksTheTerminalForItsCursorAndGivesUpAfterTheTimeout) {
     terminal.enterProgramMode();
     const std::optional<CursorPosition> answered = terminal.askCursorPosition(2000ms);
     const std::optional<CursorPosition> silent = terminal.askCursorPosition(200ms);
-    std::string report = std::to_string(size->columns) + "x" + std::to_string(size->rows);
-    report += answered
-                  ? " " + std::to_string(answered->row) + "," + std::to_string(answered->column)
-                  : " none";
+    std::string report = std::to_string(size->columns);
+    report += 'x';
+    report += std::to_string(size->rows);
+    if (answered) {
+      report += ' ';
+      report += std::to_string(answered->row);
+      report += ',';
+      report += std::to_string(answered->column);
+    } else {
+      report += " none";
+    }
     report += silent ? " answered" : " silent";
     return report;
   });

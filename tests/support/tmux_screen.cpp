@@ -30,6 +30,11 @@ std::string withoutTrailingBlanks(std::string text) {
   return text;
 }
 
+void appendWord(std::string& line, std::string_view word) {
+  line += ' ';
+  line += shellQuoted(word);
+}
+
 std::string uniqueSocketName() {
   static std::atomic<int> counter{0};
   return "tolvy-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -48,20 +53,27 @@ TmuxScreen::TmuxScreen(const std::string& program, const std::string& directory,
 
   // The inner shell writes its process id and becomes the program, so the id is the
   // program's; the outer one waits, records the status and keeps the terminal open.
-  std::string start = "echo $$ > " + shellQuoted(private_.pathOf("pid.new")) + " && mv " +
-                      shellQuoted(private_.pathOf("pid.new")) + " " +
-                      shellQuoted(private_.pathOf("pid")) + " || exit 126\n";
-  start += "cd " + shellQuoted(directory) + " || exit 126\n";
-  start += "exec env -i";
-  for (const std::string& entry : environment) start += " " + shellQuoted(entry);
-  start += " " + shellQuoted(program);
-  for (const std::string& argument : options_.arguments) start += " " + shellQuoted(argument);
+  std::string start = "echo $$ >";
+  appendWord(start, private_.pathOf("pid.new"));
+  start += " && mv";
+  appendWord(start, private_.pathOf("pid.new"));
+  appendWord(start, private_.pathOf("pid"));
+  start += " || exit 126\ncd";
+  appendWord(start, directory);
+  start += " || exit 126\nexec env -i";
+  for (const std::string& entry : environment) appendWord(start, entry);
+  appendWord(start, program);
+  for (const std::string& argument : options_.arguments) appendWord(start, argument);
   if (options_.standardInput) {
     private_.writeFile("stdin", *options_.standardInput);
-    start += " < " + shellQuoted(private_.pathOf("stdin"));
+    start += " <";
+    appendWord(start, private_.pathOf("stdin"));
   }
-  if (options_.outputToFile) start += " > " + shellQuoted(private_.pathOf("stdout"));
-  start += "\n";
+  if (options_.outputToFile) {
+    start += " >";
+    appendWord(start, private_.pathOf("stdout"));
+  }
+  start += '\n';
   private_.writeFile("start.sh", start);
 
   private_.writeFile("before", options_.shownBefore);
