@@ -12,7 +12,6 @@ namespace {
 using testing::RunOptions;
 using testing::TempDirectory;
 using testing::TerminalCursor;
-using testing::TerminalRunOptions;
 using testing::TmuxScreen;
 
 const std::vector<std::string> kBanner{
@@ -34,6 +33,8 @@ const std::vector<std::string> kBanner{
     "Tolvy Harbour",
     "",
 };
+
+constexpr const char* kLeftByTheShell = "left on the screen by the shell\r\n$ ";
 
 // The rows the banner takes on a screen of that width: a line wraps after the last column,
 // and a line of exactly the width takes one row.
@@ -65,9 +66,7 @@ TEST(Banner, RedirectedOutputHoldsTheSeventeenLinesEachEndingInCrLf) {
 
 TEST(Banner, OnTheTerminalClearsTheScreenAndShowsTheCursorAfterTheBanner) {
   TempDirectory directory;
-  TerminalRunOptions options;
-  options.shownBefore = "left on the screen by the shell\r\n$ ";
-  TmuxScreen screen(TOLVY_BINARY, directory.path(), options);
+  TmuxScreen screen(TOLVY_BINARY, directory.path(), {.shownBefore = kLeftByTheShell});
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows, bannerRows(80, 25));
@@ -77,10 +76,8 @@ TEST(Banner, OnTheTerminalClearsTheScreenAndShowsTheCursorAfterTheBanner) {
 
 TEST(Banner, RedirectedOutputStillClearsTheTerminal) {
   TempDirectory directory;
-  TerminalRunOptions options;
-  options.outputToFile = true;
-  options.shownBefore = "left on the screen by the shell\r\n$ ";
-  TmuxScreen screen(TOLVY_BINARY, directory.path(), options);
+  TmuxScreen screen(TOLVY_BINARY, directory.path(),
+                    {.outputToFile = true, .shownBefore = kLeftByTheShell});
   ASSERT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(screen.rows(), std::vector<std::string>(25));
   EXPECT_EQ(screen.cursor(), (TerminalCursor{1, 1, true}));
@@ -91,9 +88,7 @@ TEST(Banner, RedirectedOutputStillClearsTheTerminal) {
 
 TEST(Banner, FortyColumnTerminalWrapsTheLongerLines) {
   TempDirectory directory;
-  TerminalRunOptions options;
-  options.columns = 40;
-  TmuxScreen screen(TOLVY_BINARY, directory.path(), options);
+  TmuxScreen screen(TOLVY_BINARY, directory.path(), {.columns = 40});
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> expected = bannerRows(40, 25);
   EXPECT_EQ(screen.rows(), expected);

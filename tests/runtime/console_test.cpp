@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake_terminal.h"
+#include "runtime/run_frame.h"
+#include "tests/support/fake_host.h"
 
 namespace tolvy {
 namespace {
@@ -378,6 +379,33 @@ TEST_F(ConsoleTest, TakesThePositionTheInterpreterLeft) {
   EXPECT_EQ(row(1), "");  // the window scrolled "before" away
   printText(console, "after", PrintEnd::semicolon);
   EXPECT_EQ(row(24), "after");
+}
+
+TEST(ConsoleInTheRun, ReportAndPromptFollowTheLastLineOnTheScreen) {
+  testing::FakeHost fake;
+  auto host = fake.host();
+  runProgram(host, [](RunTime& run) {
+    clearScreen(run.console);
+    for (int line = 1; line <= 3; ++line) printText(run.console, "banner", PrintEnd::lineEnd);
+    raiseRunTimeError(ErrorNumber::fileNotFound, {0x0004, 0x0001});
+  });
+  const std::vector<std::string> expected{"banner",
+                                          "banner",
+                                          "banner",
+                                          "",
+                                          "File not found in module TOLVY10  at address 0004:0001",
+                                          "",
+                                          "Hit any key to return to system",
+                                          ""};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(trimmed(fake.terminal.shownRow(static_cast<int>(i) + 1)), expected[i])
+        << "row " << i + 1;
+  }
+  EXPECT_EQ(fake.terminal.keysAwaited, 1);
+  EXPECT_EQ(fake.terminal.shownCursor.row, 8);
+  EXPECT_EQ(fake.terminal.shownCursor.column, 1);
+  EXPECT_TRUE(fake.terminal.shownCursorVisible);
+  EXPECT_TRUE(fake.terminal.standardOutput.empty());
 }
 
 }  // namespace

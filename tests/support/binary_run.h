@@ -3,6 +3,13 @@
 // Runs a program as a separate process, the way a board runs a door: in a directory of
 // its own, with a given command line and environment, standard handles redirected, and
 // no controlling terminal unless a test gives it one.
+//
+//   TempDirectory directory;
+//   directory.writeFile("Door.SYS", dropFile);
+//   const RunResult result =
+//       runBinary(TOLVY_BINARY, directory.path(), {.arguments = {"Door.SYS"}});
+//   EXPECT_EQ(result.exitCode, 0);
+//   EXPECT_EQ(directory.readFile("tolvy.dat"), expectedLedger);
 
 #include <chrono>
 #include <optional>
@@ -42,11 +49,11 @@ enum class OutputTarget {
 };
 
 struct RunOptions {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   /// The child's whole environment, entries "NAME=value" in order.
-  std::vector<std::string> environment;
+  std::vector<std::string> environment{};
   /// Bytes read from standard input (a file); nothing: /dev/null.
-  std::optional<std::string> standardInput;
+  std::optional<std::string> standardInput{};
   OutputTarget output = OutputTarget::file;
   std::chrono::milliseconds timeout{10000};
 };
@@ -60,7 +67,7 @@ struct RunResult {
 };
 
 /// Runs the program (an absolute path, or a name found in PATH) in the directory, in a
-/// session of its own without a controlling terminal, every signal at its default, and
+/// process group of its own without a controlling terminal, every signal at its default, and
 /// waits for it to end.
 RunResult runBinary(const std::string& program, const std::string& directory,
                     const RunOptions& options);

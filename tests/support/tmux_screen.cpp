@@ -11,7 +11,7 @@
 namespace tolvy::testing {
 namespace {
 
-constexpr const char* kSession = "tolvy";
+constexpr const char* kTarget = "tolvy";
 constexpr std::chrono::milliseconds kPollInterval{10};
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -110,7 +110,7 @@ TmuxScreen::TmuxScreen(const std::string& program, const std::string& directory,
         "new-session",
         "-d",
         "-s",
-        kSession,
+        kTarget,
         "-x",
         std::to_string(options_.columns),
         "-y",
@@ -173,7 +173,7 @@ bool TmuxScreen::waitForText(std::string_view text, std::chrono::milliseconds ti
 }
 
 std::vector<std::string> TmuxScreen::rows() {
-  std::vector<std::string> lines = splitLines(tmux({"capture-pane", "-p", "-t", kSession}));
+  std::vector<std::string> lines = splitLines(tmux({"capture-pane", "-p", "-t", kTarget}));
   lines.resize(static_cast<std::size_t>(options_.rows));
   for (std::string& line : lines) line = withoutTrailingBlanks(std::move(line));
   return lines;
@@ -181,7 +181,7 @@ std::vector<std::string> TmuxScreen::rows() {
 
 TerminalCursor TmuxScreen::cursor() {
   const std::string answer =
-      tmux({"display-message", "-p", "-t", kSession, "#{cursor_x} #{cursor_y} #{cursor_flag}"});
+      tmux({"display-message", "-p", "-t", kTarget, "#{cursor_x} #{cursor_y} #{cursor_flag}"});
   int x = 0;
   int y = 0;
   int flag = 0;
@@ -192,11 +192,11 @@ TerminalCursor TmuxScreen::cursor() {
 }
 
 void TmuxScreen::pressKey(std::string_view key) {
-  tmux({"send-keys", "-t", kSession, std::string(key)});
+  tmux({"send-keys", "-t", kTarget, std::string(key)});
 }
 
 void TmuxScreen::typeText(std::string_view text) {
-  tmux({"send-keys", "-t", kSession, "-l", std::string(text)});
+  tmux({"send-keys", "-t", kTarget, "-l", std::string(text)});
 }
 
 pid_t TmuxScreen::programPid(std::chrono::milliseconds timeout) {

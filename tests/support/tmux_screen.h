@@ -1,8 +1,16 @@
 #pragma once
 
-// Runs a program on a real terminal emulator: a detached tmux session of a fixed size on a
+// Runs a program on a real terminal emulator: a detached tmux window of a fixed size on a
 // private server, so that a test can read the screen as a caller would see it, press keys
 // and signal the program. Needs no terminal of its own.
+//
+//   TempDirectory directory;
+//   directory.writeFile("tolvy.dat", "");
+//   TmuxScreen screen(TOLVY_BINARY, directory.path(), {.arguments = {"door.sys"}});
+//   ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
+//   screen.pressKey("Enter");
+//   EXPECT_EQ(screen.waitForExit(), 0);
+//   EXPECT_EQ(screen.rows()[1], "Tolvy v1.0  (Tolvy10)");
 
 #include <sys/types.h>
 
@@ -17,17 +25,17 @@
 namespace tolvy::testing {
 
 struct TerminalRunOptions {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   /// The program's whole environment; TERM=screen is added unless it names a TERM.
-  std::vector<std::string> environment;
+  std::vector<std::string> environment{};
   int columns = 80;
   int rows = 25;
   /// Bytes read from standard input (a file); nothing: the terminal.
-  std::optional<std::string> standardInput;
+  std::optional<std::string> standardInput{};
   /// Standard output into a file (read by standardOutput()) instead of the terminal.
   bool outputToFile = false;
   /// Bytes the terminal shows before the program starts, as a shell would have left them.
-  std::string shownBefore;
+  std::string shownBefore{};
 };
 
 struct TerminalCursor {
