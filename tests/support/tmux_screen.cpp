@@ -1,9 +1,6 @@
 #include "tests/support/tmux_screen.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
@@ -35,16 +32,11 @@ void appendWord(std::string& line, std::string_view word) {
   line += shellQuoted(word);
 }
 
-std::string uniqueSocketName() {
-  static std::atomic<int> counter{0};
-  return "tolvy-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
-
 }  // namespace
 
 TmuxScreen::TmuxScreen(const std::string& program, const std::string& directory,
                        TerminalRunOptions options)
-    : socket_(uniqueSocketName()), options_(std::move(options)) {
+    : socket_(private_.pathOf("tmux")), options_(std::move(options)) {
   std::vector<std::string> environment = options_.environment;
   const bool namesTerm =
       std::any_of(environment.begin(), environment.end(),
@@ -127,7 +119,8 @@ TmuxScreen::~TmuxScreen() {
 }
 
 std::string TmuxScreen::tmux(const std::vector<std::string>& arguments) {
-  std::vector<std::string> all{"-L", socket_, "-f", "/dev/null"};
+  // A server of its own, on a socket that goes with the private directory.
+  std::vector<std::string> all{"-S", socket_, "-f", "/dev/null"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   RunOptions run;
   run.arguments = all;

@@ -79,7 +79,7 @@ class TmuxScreen {
   std::string tmux(const std::vector<std::string>& arguments);
   bool waitForFile(std::string_view name, std::chrono::milliseconds timeout) const;
 
-  TempDirectory private_;  // scripts, the program's status and its redirected handles
+  TempDirectory private_;  // the server socket, scripts, the program's status and handles
   std::string socket_;
   TerminalRunOptions options_;
 };
