@@ -18,12 +18,21 @@ struct VirtualScreen {
   int height = 25;
   std::vector<Cell> cells = std::vector<Cell>(80 * 25);
 
-  Cell& at(int row, int column) { return cells[static_cast<std::size_t>((row - 1) * width + column - 1)]; }
+  Cell& at(int row, int column) {
+    return cells[static_cast<std::size_t>((row - 1) * width + column - 1)];
+  }
   const Cell& at(int row, int column) const {
     return cells[static_cast<std::size_t>((row - 1) * width + column - 1)];
   }
   /// The bytes of one row, trailing blanks kept.
   std::string rowText(int row) const;
+
+  /// A blank screen of the given size.
+  void resize(int columns, int rows, std::uint8_t attribute);
+  /// Blanks rows top to bottom over the whole width.
+  void blankRows(int top, int bottom, std::uint8_t attribute);
+  /// Moves rows top + 1 to bottom up by one and blanks the bottom one.
+  void scrollUp(int top, int bottom, std::uint8_t attribute);
 };
 
 }  // namespace tolvy

@@ -30,8 +30,11 @@ class PosixTerminal final : public Terminal, public Keyboard {
   std::optional<CursorPosition> askCursorPosition(std::chrono::milliseconds timeout) override;
 
  private:
+  int replyFd() const;
+
   int displayFd_ = -1;
   bool ownsDisplayFd_ = false;
+  int screenRows_ = 25;  // rows of the text mode shown, for the screen clear
   std::string pending_;
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+
+// The terminal's mode while the program runs. It is given back by the end steps, around
+// the command interpreter, and when the process is ended by SIGTERM or SIGHUP: a board
+// that hangs up on its door must not be left with a terminal that neither echoes nor
+// shows a cursor.
+
+namespace tolvy::host {
+
+/// Turns echo off on inputFd (a terminal, or -1) and records how to give the terminal
+/// back; displayFd (or -1) gets its cursor shown again when a signal ends the process.
+void takeTerminal(int inputFd, int displayFd);
+
+/// Gives inputFd its mode from before takeTerminal; harmless when it was not taken.
+void giveTerminalBack();
+
+}  // namespace tolvy::host

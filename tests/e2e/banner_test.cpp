@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/binary_run.h"
+#include "tests/support/tmux_screen.h"
+
+namespace tolvy {
+namespace {
+
+using testing::RunOptions;
+using testing::TempDirectory;
+using testing::TerminalCursor;
+using testing::TmuxScreen;
+
+const std::vector<std::string> kBanner{
+    "",
+    "Tolvy v1.0  (Tolvy10)",
+    "Copyright (C) 2026 The Tolvy developers.",
+    "Free for every bulletin-board system and its callers.",
+    "",
+    "One of the Tolvy utilities for sysops.",
+    "",
+    "Support board: The Tolvy Exchange, node 1",
+    "Where every figure adds up.",
+    "",
+    "If Tolvy serves your board well, please tell other",
+    "sysops about it and send us your ideas.",
+    "",
+    "The Tolvy developers",
+    "Post Office Box 1010",
+    "Tolvy Harbour",
+    "",
+};
+
+constexpr const char* kLeftByTheShell = "left on the screen by the shell\r\n$ ";
+
+// The rows the banner takes on a screen of that width: a line wraps after the last column,
+// and a line of exactly the width takes one row.
+std::vector<std::string> bannerRows(std::size_t width, std::size_t rows) {
+  std::vector<std::string> screen;
+  for (const std::string& line : kBanner) {
+    std::size_t start = 0;
+    do {
+      std::string row = line.substr(start, width);
+      row.erase(row.find_last_not_of(' ') + 1);  // as the screen is read
+      screen.push_back(row);
+      start += width;
+    } while (start < line.size());
+  }
+  screen.resize(rows);
+  return screen;
+}
+
+TEST(Banner, RedirectedOutputHoldsTheSeventeenLinesEachEndingInCrLf) {
+  TempDirectory directory;
+  const testing::RunResult result =
+      testing::runBinary(TOLVY_BINARY, directory.path(), RunOptions{});
+  std::string expected;
+  for (const std::string& line : kBanner) expected += line + "\r\n";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, expected);
+  EXPECT_EQ(result.standardError, "");
+}
+
+TEST(Banner, OnTheTerminalClearsTheScreenAndShowsTheCursorAfterTheBanner) {
+  TempDirectory directory;
+  TmuxScreen screen(TOLVY_BINARY, directory.path(), {.shownBefore = kLeftByTheShell});
+  ASSERT_EQ(screen.waitForExit(), 0);
+  const std::vector<std::string> rows = screen.rows();
+  EXPECT_EQ(rows, bannerRows(80, 25));
+  EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
+  EXPECT_EQ(screen.cursor(), (TerminalCursor{18, 1, true}));
+}
+
+TEST(Banner, RedirectedOutputStillClearsTheTerminal) {
+  TempDirectory directory;
+  TmuxScreen screen(TOLVY_BINARY, directory.path(),
+                    {.outputToFile = true, .shownBefore = kLeftByTheShell});
+  ASSERT_EQ(screen.waitForExit(), 0);
+  EXPECT_EQ(screen.rows(), std::vector<std::string>(25));
+  EXPECT_EQ(screen.cursor(), (TerminalCursor{1, 1, true}));
+  std::string expected;
+  for (const std::string& line : kBanner) expected += line + "\r\n";
+  EXPECT_EQ(screen.standardOutput(), expected);
+}
+
+TEST(Banner, FortyColumnTerminalWrapsTheLongerLines) {
+  TempDirectory directory;
+  TmuxScreen screen(TOLVY_BINARY, directory.path(), {.columns = 40});
+  ASSERT_EQ(screen.waitForExit(), 0);
+  const std::vector<std::string> expected = bannerRows(40, 25);
+  EXPECT_EQ(screen.rows(), expected);
+  EXPECT_EQ(expected[4], " its callers.");  // the rest of a line that starts at column 1
+  EXPECT_EQ(screen.cursor(), (TerminalCursor{21, 1, true}));
+}
+
+}  // namespace
+}  // namespace tolvy
