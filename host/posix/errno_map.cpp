@@ -5,6 +5,11 @@
 namespace tolvy::host {
 
 DosError dosErrorFromErrno(int error, HostCall call) {
+  // A program that cannot be started is missing to DOS, whatever kept it from starting.
+  if (call == HostCall::start) {
+    if (error == ENOMEM) return DosError::notEnoughMemory;
+    return error == ENOTDIR ? DosError::pathNotFound : DosError::fileNotFound;
+  }
   switch (error) {
     case ENOENT:
       return call == HostCall::directoryLookup ? DosError::pathNotFound : DosError::fileNotFound;

@@ -1,5 +1,7 @@
 #include "host/posix/posix_system.h"
 
+#include "host/posix/errno_map.h"
+
 #include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,17 +11,6 @@ extern char** environ;
 
 namespace tolvy::host {
 namespace {
-
-DosError spawnError(int error) {
-  switch (error) {
-    case ENOMEM:
-      return DosError::notEnoughMemory;
-    case ENOTDIR:
-      return DosError::pathNotFound;
-    default:
-      return DosError::fileNotFound;
-  }
-}
 
 void ignoreSignal(int signal) {
   struct sigaction action {};
@@ -65,7 +56,7 @@ DosError PosixSystem::runProgram(std::string_view path, const std::vector<std::s
   pid_t child = 0;
   const int error = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return spawnError(error);
+  if (error != 0) return dosErrorFromErrno(error, HostCall::start);
 
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -50,6 +50,12 @@ TEST(ErrnoMap, GivesEachHostFailureItsDosError) {
       {EXDEV, HostCall::rename, DosError::accessDenied},
       {EBADF, HostCall::close, DosError::accessDenied},
       {ESPIPE, HostCall::seek, DosError::accessDenied},
+      // starting a program
+      {ENOMEM, HostCall::start, DosError::notEnoughMemory},
+      {ENOENT, HostCall::start, DosError::fileNotFound},
+      {ENOTDIR, HostCall::start, DosError::pathNotFound},
+      {EACCES, HostCall::start, DosError::fileNotFound},
+      {ENOEXEC, HostCall::start, DosError::fileNotFound},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dosErrorFromErrno(c.error, c.call), c.dos)
