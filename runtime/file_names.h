@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ struct FullPath {
 /// Builds the full path of a name by the DOS name rules, or refuses the name with
 /// "Bad file name or number", "Bad file name" or "Device unavailable".
 FullPath fullPath(host::Directory& directory, std::string_view name, FailurePlace at);
+
+/// The same full path, or nothing for a name the rules refuse; for the command interpreter,
+/// to which a refused name is just a file it cannot find.
+std::optional<FullPath> fullPathIfValid(host::Directory& directory, std::string_view name);
 
 }  // namespace tolvy
