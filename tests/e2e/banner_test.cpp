@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/binary_run.h"
+#include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
 
 namespace tolvy {
@@ -35,6 +36,19 @@ const std::vector<std::string> kBanner{
 };
 
 constexpr const char* kLeftByTheShell = "left on the screen by the shell\r\n$ ";
+constexpr const char* kReportLine = " 1             1 ";
+
+// A board directory with a caller of 20 calls and 20 messages and an empty ledger.
+void prepareBoard(const TempDirectory& directory) {
+  directory.writeFile("Door.SYS", testing::dropFileBytes(52, "Ann", "20", "20"));
+  directory.writeFile("tolvy.dat", "");
+}
+
+std::string bannerAndReport() {
+  std::string expected;
+  for (const std::string& line : kBanner) expected += line + "\r\n";
+  return expected + kReportLine + "\r\n";
+}
 
 // The rows the banner takes on a screen of that width: a line wraps after the last column,
 // and a line of exactly the width takes one row.
@@ -49,51 +63,52 @@ std::vector<std::string> bannerRows(std::size_t width, std::size_t rows) {
       start += width;
     } while (start < line.size());
   }
+  screen.push_back(std::string(kReportLine).substr(0, 16));
   screen.resize(rows);
   return screen;
 }
 
 TEST(Banner, RedirectedOutputHoldsTheSeventeenLinesEachEndingInCrLf) {
   TempDirectory directory;
+  prepareBoard(directory);
   const testing::RunResult result =
       testing::runBinary(TOLVY_BINARY, directory.path(), RunOptions{});
-  std::string expected;
-  for (const std::string& line : kBanner) expected += line + "\r\n";
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.standardOutput, expected);
+  EXPECT_EQ(result.standardOutput, bannerAndReport());
   EXPECT_EQ(result.standardError, "");
 }
 
 TEST(Banner, OnTheTerminalClearsTheScreenAndShowsTheCursorAfterTheBanner) {
   TempDirectory directory;
+  prepareBoard(directory);
   TmuxScreen screen(TOLVY_BINARY, directory.path(), {.shownBefore = kLeftByTheShell});
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows, bannerRows(80, 25));
   EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
-  EXPECT_EQ(screen.cursor(), (TerminalCursor{18, 1, true}));
+  EXPECT_EQ(screen.cursor(), (TerminalCursor{19, 1, true}));
 }
 
 TEST(Banner, RedirectedOutputStillClearsTheTerminal) {
   TempDirectory directory;
+  prepareBoard(directory);
   TmuxScreen screen(TOLVY_BINARY, directory.path(),
                     {.outputToFile = true, .shownBefore = kLeftByTheShell});
   ASSERT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(screen.rows(), std::vector<std::string>(25));
   EXPECT_EQ(screen.cursor(), (TerminalCursor{1, 1, true}));
-  std::string expected;
-  for (const std::string& line : kBanner) expected += line + "\r\n";
-  EXPECT_EQ(screen.standardOutput(), expected);
+  EXPECT_EQ(screen.standardOutput(), bannerAndReport());
 }
 
 TEST(Banner, FortyColumnTerminalWrapsTheLongerLines) {
   TempDirectory directory;
+  prepareBoard(directory);
   TmuxScreen screen(TOLVY_BINARY, directory.path(), {.columns = 40});
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> expected = bannerRows(40, 25);
   EXPECT_EQ(screen.rows(), expected);
   EXPECT_EQ(expected[4], " its callers.");  // the rest of a line that starts at column 1
-  EXPECT_EQ(screen.cursor(), (TerminalCursor{21, 1, true}));
+  EXPECT_EQ(screen.cursor(), (TerminalCursor{22, 1, true}));
 }
 
 }  // namespace

@@ -444,6 +444,7 @@ TEST_F(TextFilesTest, ReportsADeviceThatRefusesRawModeOrWritesShort) {
 
 TEST(TextFilesEndSteps, CloseWhatIsLeftOpenSoWrittenTextReachesTheFile) {
   testing::FakeHost fake;
+  fake.terminal.outputIsConsole = false;
   fake.files.files["C:\\LEDGER.DAT"] = "old\r\n";
   runProgram(fake.host(), [](RunTime& run) {
     openTextFile(run.files, "ledger.dat", 1, FileMode::input, kAt);
@@ -459,6 +460,7 @@ TEST(TextFilesEndSteps, CloseWhatIsLeftOpenSoWrittenTextReachesTheFile) {
 
 TEST(TextFilesEndSteps, ReportAFailedCloseAndStillEnd) {
   testing::FakeHost fake;
+  fake.terminal.outputIsConsole = false;
   runProgram(fake.host(), [&](RunTime& run) {
     openTextFile(run.files, "a.tmp", 1, FileMode::output, kAt);
     openTextFile(run.files, "b.tmp", 2, FileMode::output, kAt);
