@@ -175,6 +175,7 @@ TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
   EXPECT_EQ(rows[18], "File not found in module TOLVY10  at address 0004:0001");
   EXPECT_EQ(rows[19], "");
   EXPECT_EQ(rows[20], "Hit any key to return to system");
+  ::usleep(600'000);  // keys pressed during the pause before the wait are dropped
   screen.pressKey("x");
   EXPECT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(board.readFile("tolvy.dat"), "");

@@ -28,7 +28,9 @@ std::string afterBanner(std::string_view output) {
       ADD_FAILURE() << "the banner ends after " << line - 1 << " lines";
       return {};
     }
-    if (line == 2) EXPECT_EQ(output.substr(at, end - at), "Tolvy v1.0  (Tolvy10)");
+    if (line == 2) {
+      EXPECT_EQ(output.substr(at, end - at), "Tolvy v1.0  (Tolvy10)");
+    }
     at = end + 2;
   }
   return std::string(output.substr(at));
