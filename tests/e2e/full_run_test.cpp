@@ -107,6 +107,23 @@ TEST(FullRun, AComspecNamingAMissingFileLeavesTheLedgerAndTheCompleteWorkFile) {
   EXPECT_EQ(board.readFile("tolvy.tmp"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
 }
 
+TEST(FullRun, TheNo87LineStandsFirstInRedirectedOutputAndVanishesFromTheScreen) {
+  TempDirectory board;
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", "");
+  const RunResult blank = runTolvy(board, {"door.sys"}, plainEnvironment({"NO87=   "}));
+  EXPECT_TRUE(blank.standardOutput.starts_with("\r\nTolvy v1.0  (Tolvy10)\r\n"));
+  const RunResult shown = runTolvy(board, {"door.sys"}, plainEnvironment({"NO87=  Emulation"}));
+  EXPECT_TRUE(shown.standardOutput.starts_with("Emulation\r\n\r\nTolvy v1.0  (Tolvy10)\r\n"));
+
+  TmuxScreen screen(TOLVY_BINARY, board.path(),
+                    {.arguments = {"door.sys"},
+                     .environment = plainEnvironment({"NO87=Emulation"})});
+  ASSERT_EQ(screen.waitForExit(), 0);
+  EXPECT_EQ(screen.rows()[0], "");
+  EXPECT_EQ(screen.rows()[1], "Tolvy v1.0  (Tolvy10)");
+}
+
 // An interpreter of the test's own: it logs what it is given and carries out the two
 // swap commands.
 constexpr std::string_view kInterpreter =

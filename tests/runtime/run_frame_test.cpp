@@ -1,0 +1,53 @@
+#include "runtime/run_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fake_host.h"
+
+namespace tolvy {
+namespace {
+
+TEST(StartSteps, ShowTheNo87ValueFirstOfAllOutput) {
+  struct Case {
+    std::vector<std::string> environment;
+    std::string_view first;
+  } cases[] = {
+      {{}, "before"},
+      {{"NO87="}, "before"},
+      {{"NO87=   "}, "before"},
+      {{"NO87=  Using emulation "}, "Using emulation \r\nbefore"},
+      {{"PATH=/bin", "NO87=x", "NO87=second"}, "x\r\nbefore"},
+      {{"no87=lower case"}, "before"},
+      {{"XNO87=not at the start"}, "before"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeHost fake;
+    fake.terminal.outputIsConsole = false;
+    fake.system.environmentEntries = c.environment;
+    EXPECT_EQ(runProgram(fake.host(),
+                         [](RunTime& run) {
+                           writeThroughDos(run.console, "before");
+                           normalEnd(run);
+                         }),
+              0);
+    EXPECT_EQ(fake.terminal.standardOutput, c.first) << ::testing::PrintToString(c.environment);
+  }
+}
+
+TEST(StartSteps, TurnBreakCheckingOffForTheRunAndGiveItBackAtTheEnd) {
+  testing::FakeHost fake;
+  bool offDuringRun = false;
+  bool programModeDuringRun = false;
+  runProgram(fake.host(), [&](RunTime& run) {
+    offDuringRun = fake.system.breakCheckingOff;
+    programModeDuringRun = fake.terminal.programMode;
+    normalEnd(run);
+  });
+  EXPECT_TRUE(offDuringRun);
+  EXPECT_TRUE(programModeDuringRun);
+  EXPECT_FALSE(fake.system.breakCheckingOff);
+  EXPECT_FALSE(fake.terminal.programMode);
+}
+
+}  // namespace
+}  // namespace tolvy
