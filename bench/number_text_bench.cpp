@@ -1,5 +1,6 @@
 // Number text against the standard library's shortest form, text to number against
-// from_chars, on the same values; prints the two ratios after the runs.
+// from_chars, on the same values; prints the two ratios after the runs. On a busy machine
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true steadies them.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,13 +93,19 @@ void FromChars(benchmark::State& state) {
 }
 BENCHMARK(FromChars);
 
-// Keeps the CPU time per iteration of each run to set the pairs side by side.
+// Keeps the CPU time per iteration of each benchmark, the median when repeated, to set
+// the pairs side by side.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration)
-        times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration && !medians_.contains(name)) {
+        times_[name] = run.GetAdjustedCPUTime();
+      } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_.insert(name);
+        times_[name] = run.GetAdjustedCPUTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -112,6 +120,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> medians_;
 };
 
 }  // namespace
