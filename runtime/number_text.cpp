@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace tolvy {
 namespace {
@@ -120,6 +121,8 @@ char* writeExponentForm(const char* figures, int count, int point, char* out) {
 }  // namespace
 
 char* writeNumberText(float value, char* out) {
+  // Never given an infinity or a NaN; should one come, it stays inside the text all the same.
+  if (!std::isfinite(value)) value = std::copysign(std::numeric_limits<float>::max(), value);
   *out++ = std::signbit(value) && value != 0 ? '-' : ' ';
   if (value == 0) {
     *out++ = '0';

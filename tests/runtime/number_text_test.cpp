@@ -91,6 +91,14 @@ TEST(NumberText, RoundsTheExactValueHalfUp) {
   });
 }
 
+TEST(NumberText, KeepsToItsLengthForValuesItIsNeverGiven) {
+  for (float value :
+       {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
+    EXPECT_LE(numberText(value).size(), numberTextMaxLength) << value;
+  }
+}
+
 // ---- The oracle: the exact decimal expansion by big-integer arithmetic. ----
 
 // An unsigned number of six 32-bit limbs, lowest first; a single needs at most 183 bits.
