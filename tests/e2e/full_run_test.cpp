@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,34 @@ TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
   screen.pressKey("x");
   EXPECT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(board.readFile("tolvy.dat"), "");
+}
+
+TEST(FullRunOnTerminal, AnInterruptDuringTheClosingPromptChangesNothing) {
+  TempDirectory board;
+  TmuxScreen screen(TOLVY_BINARY, board.path(), {.environment = plainEnvironment()});
+  ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
+  ASSERT_EQ(::kill(screen.programPid(), SIGINT), 0);
+  EXPECT_FALSE(screen.waitForExit(std::chrono::milliseconds(500)));
+  ::usleep(300'000);
+  screen.pressKey("C-c");  // read as a key like any other
+  EXPECT_EQ(screen.waitForExit(), 0);
+}
+
+TEST(FullRunOnTerminal, AHangUpDuringTheSwapTakesEffectOnlyAfterIt) {
+  TempDirectory board;
+  writeInterpreter(board);
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
+  TmuxScreen screen(TOLVY_BINARY, board.path(),
+                    {.arguments = {"door.sys"},
+                     .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
+  for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
+  ASSERT_TRUE(board.exists("deleted"));
+  ASSERT_EQ(::kill(screen.programPid(), SIGHUP), 0);
+  EXPECT_EQ(screen.waitForExit(), 128 + SIGHUP);
+  EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+  EXPECT_FALSE(board.exists("tolvy.tmp"));
+  EXPECT_TRUE(screen.cursor().visible);
 }
 
 // Nodes of one board run at the same moment in one directory; the lock makes them take
