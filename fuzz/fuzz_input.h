@@ -13,15 +13,15 @@ namespace tolvy::testing {
 
 constexpr std::size_t kLongestLine = 32766;
 
-/// The input as a file. When the first byte has its high bit set, a run of plain bytes
-/// comes before the rest, long enough that the next few bytes decide whether the first
-/// line stays within the longest line; inputs stay small and the limit is still in reach.
+/// The input as a file. When the first byte is FFh, a run of plain bytes comes before the
+/// rest, its length set by the second byte so that the first line ends just within the
+/// longest line or just beyond it; inputs stay small and the limit is still in reach.
 inline std::string fileBytes(std::string_view input) {
-  if (input.empty()) return {};
-  const auto first = static_cast<unsigned char>(input.front());
-  input.remove_prefix(1);
-  std::string bytes;
-  if ((first & 0x80) != 0) bytes.assign(kLongestLine - 64 + (first & 0x7F), 'x');
+  if (input.size() < 2 || static_cast<unsigned char>(input.front()) != 0xFF)
+    return std::string(input);
+  const auto length = static_cast<unsigned char>(input[1]);
+  input.remove_prefix(2);
+  std::string bytes(kLongestLine - 128 + length, 'x');
   bytes.append(input);
   return bytes;
 }
