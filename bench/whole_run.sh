@@ -66,10 +66,12 @@ record_line() { printf '%s  .25  4  10  40' "$1"; }
 # The three operations; each starts from a fresh copy of the ledger, made before the clock.
 op_tolvy() { "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null; }
 op_dd() { dd if=tolvy.dat of=copy.dat bs=512 conv=fsync status=none; }
+# The one-liner: the user's line replaced, or the record added at the end.
+awk_update='BEGIN { RS = ORS = "\r\n" } index($0, name " ") == 1 { print rec; found = 1; next }
+  { print } END { if (!found) print rec }'
 op_awk() {
-  awk -v name="$user" -v rec="$record" 'BEGIN { RS = ORS = "\r\n" }
-    index($0, name " ") == 1 { print rec; found = 1; next } { print }
-    END { if (!found) print rec }' tolvy.dat >tolvy.new && sync tolvy.new && mv tolvy.new tolvy.dat
+  awk -v name="$user" -v rec="$record" "$awk_update" tolvy.dat >tolvy.new &&
+    sync tolvy.new && mv tolvy.new tolvy.dat
 }
 
 prepare() {
@@ -96,9 +98,8 @@ peak_rss() {
     op_tolvy) /usr/bin/time -f %M -o rss.txt "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null ;;
     op_dd) /usr/bin/time -f %M -o rss.txt dd if=tolvy.dat of=copy.dat bs=512 conv=fsync \
       status=none ;;
-    op_awk) /usr/bin/time -f %M -o rss.txt awk -v name="$user" -v rec="$record" \
-      'BEGIN { RS = ORS = "\r\n" } index($0, name " ") == 1 { print rec; found = 1; next }
-       { print } END { if (!found) print rec }' tolvy.dat >tolvy.new ;;
+    op_awk) /usr/bin/time -f %M -o rss.txt awk -v name="$user" -v rec="$record" "$awk_update" \
+      tolvy.dat >tolvy.new ;;
   esac
   tail -n 1 rss.txt
 }
@@ -135,10 +136,17 @@ for n in $sizes; do
 done
 
 echo
-verdict() { if [ "$1" = 1 ]; then echo met; else echo "NOT met"; fi; }
-ok=1
+verdict() {
+  case $1 in
+    1) echo met ;;
+    0) echo "NOT met" ;;
+    *) echo "not measured" ;;
+  esac
+}
+ok=none
 for n in $sizes; do
   [ "$n" -ge 100000 ] || continue
+  [ "$ok" = none ] && ok=1
   awk -v r="${tolvy_over_dd[$n]}" 'BEGIN { exit !(r <= 1.2) }' || ok=0
 done
 echo "tolvy within 1.2 times the dd copy at 100,000 users and more: $(verdict $ok)"
