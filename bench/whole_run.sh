@@ -15,9 +15,14 @@ build=${1:-$top/build-release}
 sizes=${SIZES:-1000 10000 100000 1000000}
 repeats=${REPEATS:-9}
 
-for tool in awk dd sync /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "whole_run.sh: $tool is missing" >&2; exit 1; }
-done
+"$top/scripts/install-deps"
+# GNU time tells the peak memory; only this benchmark needs it.
+if [ ! -x /usr/bin/time ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq time
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVY_TESTS=OFF -DTOLVY_BENCH=OFF \
     >/dev/null
@@ -157,8 +162,10 @@ done
 echo "tolvy faster than awk with its sync: $(verdict $ok)"
 read -r smallest _ <<<"$sizes"
 largest=${sizes##* }
-echo "tolvy peak memory ${tolvy_rss[$smallest]} KiB at $smallest users," \
-  "${tolvy_rss[$largest]} KiB at $largest users"
+same=$(awk -v a="${tolvy_rss[$smallest]}" -v b="${tolvy_rss[$largest]}" \
+  'BEGIN { d = a - b; if (d < 0) d = -d; print (d <= a / 20) ? 1 : 0 }')
+echo "tolvy peak memory the same (within 5%) at $smallest and $largest users:" \
+  "$(verdict "$same") (${tolvy_rss[$smallest]} KiB, ${tolvy_rss[$largest]} KiB)"
 
 # The transfers themselves, when strace is at hand: one read and one write per 512 bytes.
 if command -v strace >/dev/null; then
