@@ -214,8 +214,8 @@ std::string_view takeOrdinaryBytes(OpenFile& file, std::size_t most) {
   return {start, count};
 }
 
-// A line is gathered in a small work area and joined to the text piece by piece, so a
-// short line needs no joining at all.
+// Single bytes are gathered in a small work area and joined to the text piece by piece;
+// a run of plain bytes taken from the buffer is joined whole.
 class LineGatherer {
  public:
   explicit LineGatherer(FailurePlace at) : at_(at) {}
