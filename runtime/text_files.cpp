@@ -1,5 +1,6 @@
 #include "runtime/text_files.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -152,6 +153,23 @@ void putByte(TextFiles& files, int channel, OpenFile& file, char byte, FailurePl
   file.buffer[file.waiting++] = byte;
 }
 
+// Byte by byte in effect: the buffer is written out only when a byte comes and it is full,
+// but a disk file's bytes are copied as many at a time as fit.
+void putBytes(TextFiles& files, int channel, OpenFile& file, std::string_view bytes,
+              FailurePlace at) {
+  if (file.device) {
+    for (const char byte : bytes) putByte(files, channel, file, byte, at);
+    return;
+  }
+  while (!bytes.empty()) {
+    if (file.waiting == file.capacity) writeOut(files, channel, file, false, at);
+    const std::size_t count = std::min(bytes.size(), file.capacity - file.waiting);
+    std::copy_n(bytes.data(), count, file.buffer.data() + file.waiting);
+    file.waiting += count;
+    bytes.remove_prefix(count);
+  }
+}
+
 // The next byte of an input channel, refilling the buffer when it is used up; nothing at
 // the end of the data or at a disk file's end-of-file mark.
 std::optional<char> takeByte(host::FileStore& store, OpenFile& file, FailurePlace at) {
@@ -181,8 +199,23 @@ void putBack(OpenFile& file) {
   --file.position;
 }
 
-// A line is gathered in a small work area and joined to the text piece by piece, so a
-// short line needs no joining at all.
+// The bytes that follow in the buffer, up to the first that has a rule of its own, at most
+// `most` of them, taken all at once; what each of them would do alone is be added to the line.
+std::string_view takeOrdinaryBytes(OpenFile& file, std::size_t most) {
+  const char* const start = file.buffer.data() + file.position;
+  const std::size_t available = std::min(file.filled - file.position, most);
+  std::size_t count = 0;
+  while (count < available) {
+    const char byte = start[count];
+    if (byte == '\r' || byte == '\n' || byte == '\0' || byte == kEndOfFileMark) break;
+    ++count;
+  }
+  file.position += count;
+  return {start, count};
+}
+
+// Single bytes are gathered in a small work area and joined to the text piece by piece;
+// a run of plain bytes taken from the buffer is joined whole.
 class LineGatherer {
  public:
   explicit LineGatherer(FailurePlace at) : at_(at) {}
@@ -192,6 +225,21 @@ class LineGatherer {
     if (count_ == piece_.size()) join();
     piece_[count_++] = byte;
     ++length_;
+  }
+
+  /// How many bytes may still be added.
+  std::size_t room() const { return kLongestLine - length_; }
+
+  /// Bytes that fit (room()), joined to the text together.
+  void addRun(std::string_view bytes) {
+    if (bytes.empty()) return;
+    join();
+    try {
+      line_.append(bytes);
+    } catch (const std::bad_alloc&) {
+      raiseRunTimeError(ErrorNumber::outOfStringSpace, at_);
+    }
+    length_ += bytes.size();
   }
 
   std::string finish() {
@@ -210,7 +258,7 @@ class LineGatherer {
   }
 
   FailurePlace at_;
-  std::array<char, kPieceSize> piece_{};
+  std::array<char, kPieceSize> piece_;  // only its first count_ bytes are ever read
   std::size_t count_ = 0;
   std::size_t length_ = 0;
   std::string line_;
@@ -318,6 +366,8 @@ std::string readLine(TextFiles& files, int channel, FailurePlace at) {
         break;
       default:
         line.add(*byte);
+        // A byte past the longest line is left for add() to refuse.
+        line.addRun(takeOrdinaryBytes(*file, line.room()));
         break;
     }
     byte = takeByte(store, *file, at);
@@ -328,9 +378,8 @@ std::string readLine(TextFiles& files, int channel, FailurePlace at) {
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at) {
   OpenFile* file = channelFile(files, channel, at);
   if (file->mode != FileMode::output) raiseRunTimeError(ErrorNumber::badFileMode, at);
-  for (const char byte : text) putByte(files, channel, *file, byte, at);
-  putByte(files, channel, *file, '\r', at);
-  putByte(files, channel, *file, '\n', at);
+  putBytes(files, channel, *file, text, at);
+  putBytes(files, channel, *file, "\r\n", at);
 }
 
 void closeChannels(TextFiles& files, std::span<const int> channels, FailurePlace at) {

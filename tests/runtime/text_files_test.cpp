@@ -78,6 +78,10 @@ TEST_F(TextFilesTest, ReadsLinesOfAnyLengthUpTo32766Bytes) {
   fake.files[kOut] = std::string(32766, 'c') + std::string(3, '\0') + "\r\n";
   openTextFile(files, "out.txt", 2, FileMode::input, kAt);
   EXPECT_EQ(readLine(files, 2, kAt).size(), 32766u);  // NULs do not count
+
+  fake.files["C:\\BBS\\LONG.TXT"] = std::string(32767, 'd');
+  openTextFile(files, "long.txt", 3, FileMode::input, kAt);
+  EXPECT_RUN_ERROR(readLine(files, 3, kAt), ErrorNumber::illegalFunctionCall);
 }
 
 TEST_F(TextFilesTest, MakesOneTransferPer512BytesAndNoneForLookingAhead) {

@@ -39,6 +39,12 @@ const std::vector<ReadCase>& readCases() {
        std::string(600, 'w') + "\r\nX" + kMark + "tail",
        {std::string(600, 'w'), "X"}},
       {"longest line", std::string(32766, 'L') + "\r\n", {std::string(32766, 'L')}},
+      {"NUL and line feed where a run of plain bytes meets the buffer edge",
+       std::string(510, 'a') + kNul + "b\nc\r\ntail",
+       {std::string(510, 'a') + "b\nc", "tail"}},
+      {"end-of-file mark right after a full buffer",
+       std::string(512, 'm') + kMark + "z\r\n",
+       {std::string(512, 'm')}},
   };
   return cases;
 }

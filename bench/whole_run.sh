@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Times a whole run of tolvy on ledgers of 1,000 to 1,000,000 users, the user's record near
+# the end, beside the least any run must do (dd copying the ledger in the same 512-byte
+# transfers, then fsync) and beside what a sysop would write instead (an awk one-liner
+# making the same update, its output synced before it replaces the ledger).
+#
+#   bench/whole_run.sh [build-dir]      # default build-release/, configured Release if new
+#
+# Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 9; fewer for
+# the largest ledgers), TMPDIR (where the ledgers are written; one file system for all).
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build-release}
+sizes=${SIZES:-1000 10000 100000 1000000}
+repeats=${REPEATS:-9}
+
+"$top/scripts/install-deps"
+# GNU time tells the peak memory; only this benchmark needs it.
+if [ ! -x /usr/bin/time ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq time
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVY_TESTS=OFF -DTOLVY_BENCH=OFF \
+    >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target tolvy >/dev/null
+tolvy=$build/tolvy
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvy-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# The run's own environment: the built-in interpreter does the swap.
+run_env=(env -u COMSPEC -u NO87)
+
+now_us() { echo $((${EPOCHREALTIME/./})); }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+ms() { awk -v us="$1" 'BEGIN { printf "%.2f", us / 1000 }'; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# A ledger of n users as a board would grow it, CR LF after each line.
+make_ledger() {
+  awk -v n="$1" 'BEGIN {
+    for (i = 1; i <= n; i++) printf "User %07d  .5  2  %d  %d\r\n", i, 10 + i % 90, 20 + i % 180
+  }' >ledger.master
+}
+
+# A drop file of 52 lines for the user: 40 calls, 10 messages.
+make_drop_file() {
+  local name=$1 line
+  : >DOOR.SYS
+  for line in $(seq 1 52); do
+    case $line in
+      10) printf '%s\r\n' "$name" ;;
+      16) printf '40\r\n' ;;
+      52) printf '10\r\n' ;;
+      *) printf 'x\r\n' ;;
+    esac
+  done >>DOOR.SYS
+}
+
+record_line() { printf '%s  .25  4  10  40' "$1"; }
+
+# The three operations; each starts from a fresh copy of the ledger, made before the clock.
+op_tolvy() { "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null; }
+op_dd() { dd if=tolvy.dat of=copy.dat bs=512 conv=fsync status=none; }
+# The one-liner: the user's line replaced, or the record added at the end.
+awk_update='BEGIN { RS = ORS = "\r\n" } index($0, name " ") == 1 { print rec; found = 1; next }
+  { print } END { if (!found) print rec }'
+op_awk() {
+  awk -v name="$user" -v rec="$record" "$awk_update" tolvy.dat >tolvy.new &&
+    sync tolvy.new && mv tolvy.new tolvy.dat
+}
+
+prepare() {
+  rm -f tolvy.dat tolvy.tmp tolvy.new copy.dat
+  cp ledger.master tolvy.dat
+}
+
+# Median wall time in microseconds over the repeats.
+time_op() {
+  local op=$1 count=$2 i start
+  for ((i = 0; i < count; i++)); do
+    prepare
+    start=$(now_us)
+    "$op"
+    echo $(($(now_us) - start))
+  done | median
+}
+
+# Peak resident set of the operation's main process in KiB, from one run of its own.
+peak_rss() {
+  local op=$1
+  prepare
+  case $op in
+    op_tolvy) /usr/bin/time -f %M -o rss.txt "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null ;;
+    op_dd) /usr/bin/time -f %M -o rss.txt dd if=tolvy.dat of=copy.dat bs=512 conv=fsync \
+      status=none ;;
+    op_awk) /usr/bin/time -f %M -o rss.txt awk -v name="$user" -v rec="$record" "$awk_update" \
+      tolvy.dat >tolvy.new ;;
+  esac
+  tail -n 1 rss.txt
+}
+
+printf 'Median wall time of %s runs (fewer for the largest ledgers), ledgers in %s\n' \
+  "$repeats" "${TMPDIR:-/tmp}"
+printf '%9s %10s %10s %10s %12s %9s %10s %11s %9s %10s\n' users bytes "tolvy ms" "dd ms" \
+  "awk+sync ms" tolvy/dd tolvy/awk "tolvy KiB" "dd KiB" "awk KiB"
+
+declare -A tolvy_over_dd tolvy_over_awk tolvy_rss
+for n in $sizes; do
+  make_ledger "$n"
+  user=$(printf 'User %07d' $((n - n / 100)))
+  record=$(record_line "$user")
+  make_drop_file "$user"
+  count=$repeats
+  [ "$n" -ge 1000000 ] && count=$(((repeats + 1) / 2))
+
+  # Both updates must give the same ledger, or the comparison means nothing.
+  prepare && op_tolvy && mv tolvy.dat tolvy.result
+  prepare && op_awk && cmp -s tolvy.dat tolvy.result ||
+    { echo "whole_run.sh: tolvy and awk disagree at $n users" >&2; exit 1; }
+
+  t=$(time_op op_tolvy "$count")
+  d=$(time_op op_dd "$count")
+  a=$(time_op op_awk "$count")
+  tolvy_over_dd[$n]=$(ratio "$t" "$d")
+  tolvy_over_awk[$n]=$(ratio "$t" "$a")
+  tolvy_rss[$n]=$(peak_rss op_tolvy)
+  printf '%9s %10s %10s %10s %12s %9s %10s %11s %9s %10s\n' "$n" \
+    "$(stat -c %s ledger.master)" "$(ms "$t")" "$(ms "$d")" "$(ms "$a")" \
+    "${tolvy_over_dd[$n]}" "${tolvy_over_awk[$n]}" "${tolvy_rss[$n]}" \
+    "$(peak_rss op_dd)" "$(peak_rss op_awk)"
+done
+
+echo
+verdict() {
+  case $1 in
+    1) echo met ;;
+    0) echo "NOT met" ;;
+    *) echo "not measured" ;;
+  esac
+}
+ok=none
+for n in $sizes; do
+  [ "$n" -ge 100000 ] || continue
+  [ "$ok" = none ] && ok=1
+  awk -v r="${tolvy_over_dd[$n]}" 'BEGIN { exit !(r <= 1.2) }' || ok=0
+done
+echo "tolvy within 1.2 times the dd copy at 100,000 users and more: $(verdict $ok)"
+ok=1
+for n in $sizes; do
+  awk -v r="${tolvy_over_awk[$n]}" 'BEGIN { exit !(r < 1) }' || ok=0
+done
+echo "tolvy faster than awk with its sync: $(verdict $ok)"
+read -r smallest _ <<<"$sizes"
+largest=${sizes##* }
+same=$(awk -v a="${tolvy_rss[$smallest]}" -v b="${tolvy_rss[$largest]}" \
+  'BEGIN { d = a - b; if (d < 0) d = -d; print (d <= a / 20) ? 1 : 0 }')
+echo "tolvy peak memory the same (within 5%) at $smallest and $largest users:" \
+  "$(verdict "$same") (${tolvy_rss[$smallest]} KiB, ${tolvy_rss[$largest]} KiB)"
+
+# The transfers themselves, when strace is at hand: one read and one write per 512 bytes.
+if command -v strace >/dev/null; then
+  prepare
+  "${run_env[@]}" strace -f -qq -e trace=read,write,fsync,fdatasync -o strace.txt \
+    "$tolvy" DOOR.SYS >/dev/null
+  echo
+  echo "System calls of one tolvy run at $largest users ($(stat -c %s ledger.master) bytes):"
+  echo "  read of 512 bytes: $(grep -c 'read(.*, 512) = ' strace.txt)," \
+    "write of 512 bytes: $(grep -c 'write(.*, 512) = 512' strace.txt)," \
+    "other reads and writes: $(grep -Evc '(read|write)\(.*, 512\) = |fsync|fdatasync' strace.txt)," \
+    "fsync: $(grep -c 'fsync(' strace.txt), fdatasync: $(grep -c 'fdatasync(' strace.txt)"
+fi
