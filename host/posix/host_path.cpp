@@ -95,8 +95,7 @@ DosResult<HostPath> resolveHostPath(std::string_view fullPath, std::string_view 
   std::string_view rest = fullPath.substr(3);
   std::string directory = "/";
   if (const std::optional<std::string_view> inWorking = afterPrefix(rest, workingDirectory)) {
-    // GCC 12 at -O2 with ASan falsely warns of an overlapping copy for a plain assignment.
-    directory.assign(1, '.');
+    directory = ".";
     rest = *inWorking;
   }
 
