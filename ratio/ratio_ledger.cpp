@@ -39,8 +39,9 @@ void updateRatioLedger(RunTime& run, std::string_view userName, std::string_view
   openTextFile(files, kLedgerName, kLedgerChannel, FileMode::input, kOpenLedger);
   openTextFile(files, kWorkFileName, kWorkFileChannel, FileMode::output, kOpenWorkFile);
   bool found = false;
+  std::string line;
   while (!atEndOfFile(files, kLedgerChannel, kTestLedgerEnd)) {
-    const std::string line = readLine(files, kLedgerChannel, kReadLedgerLine);
+    readLine(files, kLedgerChannel, line, kReadLedgerLine);
     if (isRecordOf(line, userName)) {
       found = true;
       writeLine(files, kWorkFileChannel, record, kWriteRecordInPlace);

@@ -204,21 +204,24 @@ void putBack(OpenFile& file) {
 std::string_view takeOrdinaryBytes(OpenFile& file, std::size_t most) {
   const char* const start = file.buffer.data() + file.position;
   const std::size_t available = std::min(file.filled - file.position, most);
+  static constexpr std::array<bool, 256> kHasRule = [] {
+    std::array<bool, 256> rule{};
+    for (const char byte : {'\r', '\n', '\0', kEndOfFileMark})
+      rule[static_cast<unsigned char>(byte)] = true;
+    return rule;
+  }();
   std::size_t count = 0;
-  while (count < available) {
-    const char byte = start[count];
-    if (byte == '\r' || byte == '\n' || byte == '\0' || byte == kEndOfFileMark) break;
-    ++count;
-  }
+  while (count < available && !kHasRule[static_cast<unsigned char>(start[count])]) ++count;
   file.position += count;
   return {start, count};
 }
 
 // Single bytes are gathered in a small work area and joined to the text piece by piece;
-// a run of plain bytes taken from the buffer is joined whole.
+// a run of plain bytes taken from the buffer is joined whole. The text keeps the storage it
+// had, so a caller reading line after line into one text allocates only for longer lines.
 class LineGatherer {
  public:
-  explicit LineGatherer(FailurePlace at) : at_(at) {}
+  LineGatherer(std::string& line, FailurePlace at) : at_(at), line_(line) { line_.clear(); }
 
   void add(char byte) {
     if (length_ == kLongestLine) raiseRunTimeError(ErrorNumber::illegalFunctionCall, at_);
@@ -233,7 +236,7 @@ class LineGatherer {
   /// Bytes that fit (room()), joined to the text together.
   void addRun(std::string_view bytes) {
     if (bytes.empty()) return;
-    join();
+    if (count_ > 0) join();
     try {
       line_.append(bytes);
     } catch (const std::bad_alloc&) {
@@ -242,10 +245,7 @@ class LineGatherer {
     length_ += bytes.size();
   }
 
-  std::string finish() {
-    join();
-    return std::move(line_);
-  }
+  void finish() { join(); }
 
  private:
   void join() {
@@ -261,7 +261,7 @@ class LineGatherer {
   std::array<char, kPieceSize> piece_;  // only its first count_ bytes are ever read
   std::size_t count_ = 0;
   std::size_t length_ = 0;
-  std::string line_;
+  std::string& line_;
 };
 
 void closeOne(TextFiles& files, int channel, FailurePlace at) {
@@ -336,20 +336,27 @@ bool atEndOfFile(TextFiles& files, int channel, FailurePlace at) {
 }
 
 std::string readLine(TextFiles& files, int channel, FailurePlace at) {
+  std::string line;
+  readLine(files, channel, line, at);
+  return line;
+}
+
+void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at) {
   OpenFile* file = channelFile(files, channel, at);
   if (file->mode != FileMode::input) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
   host::FileStore& store = files.store;
   std::optional<char> byte = takeByte(store, *file, at);
   if (!byte) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
 
-  LineGatherer line(at);
+  LineGatherer line(into, at);
   while (byte) {
     switch (*byte) {
       case '\r': {
         // A carriage return ends the line; one line feed right after it goes with it.
         const std::optional<char> next = takeByte(store, *file, at);
         if (next && *next != '\n') putBack(*file);
-        return line.finish();
+        line.finish();
+        return;
       }
       case '\n':
         // Line feeds belong to the line, and so does a carriage return right after them.
@@ -372,7 +379,7 @@ std::string readLine(TextFiles& files, int channel, FailurePlace at) {
     }
     byte = takeByte(store, *file, at);
   }
-  return line.finish();
+  line.finish();
 }
 
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at) {

@@ -31,6 +31,8 @@ void openTextFile(TextFiles& files, std::string_view name, int channel, FileMode
                   FailurePlace at);
 bool atEndOfFile(TextFiles& files, int channel, FailurePlace at);
 std::string readLine(TextFiles& files, int channel, FailurePlace at);
+/// The same, into a text whose storage is kept from line to line.
+void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at);
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at);
 /// Closes the listed channels in order; an empty list closes every channel.
 void closeChannels(TextFiles& files, std::span<const int> channels, FailurePlace at);
