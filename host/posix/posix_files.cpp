@@ -89,7 +89,7 @@ DosResult<Handle> PosixFiles::openResolved(const std::string& path, int flags) {
     ::close(fd);
     return fail(DosError::accessDenied);
   }
-  handles_[fd] = OpenHandle{(flags & O_ACCMODE) != O_RDONLY, S_ISREG(status.st_mode)};
+  handles_[fd] = OpenHandle{.regularFile = S_ISREG(status.st_mode)};
   return fd;
 }
 
@@ -120,6 +120,7 @@ DosResult<std::size_t> PosixFiles::read(Handle handle, std::span<char> buffer) {
 DosResult<std::size_t> PosixFiles::write(Handle handle, std::span<const char> bytes) {
   const auto found = handles_.find(handle);
   if (found == handles_.end()) return fail(DosError::invalidHandle);
+  found->second.written = true;
   if (bytes.empty()) {
     if (!found->second.regularFile) return std::size_t{0};
     const off_t position = ::lseek(handle, 0, SEEK_CUR);
@@ -159,7 +160,7 @@ DosError PosixFiles::close(Handle handle) {
   const auto found = handles_.find(handle);
   if (found == handles_.end()) return fail(DosError::invalidHandle);
   DosError error = DosError::none;
-  if (found->second.writing && found->second.regularFile) {
+  if (found->second.written && found->second.regularFile) {
     int synced = 0;
     do {
       synced = ::fsync(handle);

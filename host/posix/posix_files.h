@@ -36,8 +36,8 @@ class PosixFiles final : public FileStore, public Directory {
 
  private:
   struct OpenHandle {
-    bool writing = false;
     bool regularFile = false;
+    bool written = false;  // only then is there anything for close to sync
   };
 
   DosError fail(DosError error);
