@@ -1,6 +1,8 @@
 #include "runtime/text_files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -170,21 +172,25 @@ void putBytes(TextFiles& files, int channel, OpenFile& file, std::string_view by
   }
 }
 
-// The next byte of an input channel, refilling the buffer when it is used up; nothing at
-// the end of the data or at a disk file's end-of-file mark.
-std::optional<char> takeByte(host::FileStore& store, OpenFile& file, FailurePlace at) {
-  if (file.atEnd) return std::nullopt;
-  if (file.position == file.filled) {
-    const host::DosResult<std::size_t> got =
-        store.read(file.handle, std::span<char>(file.buffer.data(), file.capacity));
-    if (!got.ok()) raiseRunTimeError(transferFailureNumber(store, got.error, file.device), at);
-    if (got.value == 0) {
-      file.atEnd = true;
-      return std::nullopt;
-    }
-    file.filled = got.value;
-    file.position = 0;
+// Fills the buffer again once it is used up; false at the end of the data.
+bool refill(host::FileStore& store, OpenFile& file, FailurePlace at) {
+  const host::DosResult<std::size_t> got =
+      store.read(file.handle, std::span<char>(file.buffer.data(), file.capacity));
+  if (!got.ok()) raiseRunTimeError(transferFailureNumber(store, got.error, file.device), at);
+  if (got.value == 0) {
+    file.atEnd = true;
+    return false;
   }
+  file.filled = got.value;
+  file.position = 0;
+  return true;
+}
+
+// The next byte of an input channel; nothing at the end of the data or at a disk file's
+// end-of-file mark.
+inline std::optional<char> takeByte(host::FileStore& store, OpenFile& file, FailurePlace at) {
+  if (file.atEnd) return std::nullopt;
+  if (file.position == file.filled && !refill(store, file, at)) return std::nullopt;
   const char byte = file.buffer[file.position++];
   if (byte == kEndOfFileMark && !file.device) {
     --file.position;
@@ -199,21 +205,39 @@ void putBack(OpenFile& file) {
   --file.position;
 }
 
-// The bytes that follow in the buffer, up to the first that has a rule of its own, at most
-// `most` of them, taken all at once; what each of them would do alone is be added to the line.
-std::string_view takeOrdinaryBytes(OpenFile& file, std::size_t most) {
-  const char* const start = file.buffer.data() + file.position;
-  const std::size_t available = std::min(file.filled - file.position, most);
-  static constexpr std::array<bool, 256> kHasRule = [] {
-    std::array<bool, 256> rule{};
-    for (const char byte : {'\r', '\n', '\0', kEndOfFileMark})
-      rule[static_cast<unsigned char>(byte)] = true;
-    return rule;
-  }();
-  std::size_t count = 0;
-  while (count < available && !kHasRule[static_cast<unsigned char>(start[count])]) ++count;
+constexpr std::array<bool, 256> kHasRule = [] {
+  std::array<bool, 256> rule{};
+  for (const char byte : {'\r', '\n', '\0', kEndOfFileMark}) {
+    rule[static_cast<unsigned char>(byte)] = true;
+  }
+  return rule;
+}();
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// How many of the bytes come before the first one that has a rule of its own. Every such
+// byte is a control byte, so eight bytes at a time are passed over while none of them is
+// below a blank; from the first word that has one, byte by byte.
+std::size_t countPlainBytes(const char* bytes, std::size_t count) {
+  std::size_t plain = 0;
+  for (; plain + 8 <= count; plain += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + plain, sizeof word);
+    if (((word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80)) != 0) break;
+  }
+  while (plain < count && !kHasRule[static_cast<unsigned char>(bytes[plain])]) ++plain;
+  return plain;
+}
+
+// The plain byte just taken, which still stands in the buffer, together with the plain
+// bytes that follow it there, at most `most` in all (at least 1); what each of them would
+// do alone is be added to the line.
+std::string_view takeRunFromLastByte(OpenFile& file, std::size_t most) {
+  const char* const start = file.buffer.data() + file.position - 1;
+  const std::size_t count =
+      countPlainBytes(start + 1, std::min(file.filled - file.position, most - 1));
   file.position += count;
-  return {start, count};
+  return {start, count + 1};
 }
 
 // Single bytes are gathered in a small work area and joined to the text piece by piece;
@@ -245,7 +269,9 @@ class LineGatherer {
     length_ += bytes.size();
   }
 
-  void finish() { join(); }
+  void finish() {
+    if (count_ > 0) join();
+  }
 
  private:
   void join() {
@@ -372,9 +398,8 @@ void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at)
       case '\0':
         break;
       default:
-        line.add(*byte);
-        // A byte past the longest line is left for add() to refuse.
-        line.addRun(takeOrdinaryBytes(*file, line.room()));
+        if (line.room() == 0) line.add(*byte);  // refused: the line is at its longest
+        line.addRun(takeRunFromLastByte(*file, line.room()));
         break;
     }
     byte = takeByte(store, *file, at);
