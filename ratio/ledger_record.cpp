@@ -9,17 +9,21 @@ constexpr std::size_t kLongestText = 32767;
 constexpr FailurePlace kJoinRecord{8, 1};
 constexpr int kFiguresPerRecord = 4;
 
-char folded(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte; }
+char folded(char byte) {
+  return static_cast<unsigned char>(byte - 'A') < 26 ? static_cast<char>(byte + 32) : byte;
+}
 
 bool beginsWithFolded(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (folded(line[i]) != folded(prefix[i])) return false;
+    if (line[i] != prefix[i] && folded(line[i]) != folded(prefix[i])) return false;
   }
   return true;
 }
 
-bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+bool isDigit(char byte) {
+  return byte >= '0' && byte <= '9';
+}
 
 std::size_t skipDigits(std::string_view text, std::size_t at) {
   while (at < text.size() && isDigit(text[at])) ++at;
@@ -51,12 +55,13 @@ bool isMagnitude(std::string_view text) {
 
 std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& ratios) {
   std::string record = caller.userName;
-  for (const float figure : {ratios.messagesPerCall, ratios.callsPerMessage, caller.messages,
-                             caller.calls}) {
+  for (const float figure :
+       {ratios.messagesPerCall, ratios.callsPerMessage, caller.messages, caller.calls}) {
     record.push_back(' ');
     record += numberText(figure);
   }
-  if (record.size() > kLongestText) raiseRunTimeError(ErrorNumber::illegalFunctionCall, kJoinRecord);
+  if (record.size() > kLongestText)
+    raiseRunTimeError(ErrorNumber::illegalFunctionCall, kJoinRecord);
   return record;
 }
 
