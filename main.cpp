@@ -6,7 +6,6 @@
 int main(int argc, char** argv) {
   tolvy::host::PosixHost posix;
   const std::string tail = tolvy::host::commandTail(argc, argv);
-  return tolvy::runProgram(posix.host(), [&](tolvy::RunTime& run) {
-    tolvy::ratio::runRatioUpdate(run, tail);
-  });
+  return tolvy::runProgram(posix.host(),
+                           [&](tolvy::RunTime& run) { tolvy::ratio::runRatioUpdate(run, tail); });
 }

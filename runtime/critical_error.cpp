@@ -26,7 +26,8 @@ ErrorNumber criticalErrorNumber(DosError error, bool characterDevice) {
 }
 
 void raiseIfCriticalError(DosError error, bool characterDevice, FailurePlace at) {
-  if (host::isCriticalError(error)) raiseRunTimeError(criticalErrorNumber(error, characterDevice), at);
+  if (host::isCriticalError(error))
+    raiseRunTimeError(criticalErrorNumber(error, characterDevice), at);
 }
 
 }  // namespace tolvy

@@ -130,7 +130,8 @@ std::variant<FullPath, ErrorNumber> buildFullPath(host::Directory& directory,
 
 FullPath fullPath(host::Directory& directory, std::string_view name, FailurePlace at) {
   std::variant<FullPath, ErrorNumber> built = buildFullPath(directory, name);
-  if (const ErrorNumber* refusal = std::get_if<ErrorNumber>(&built)) raiseRunTimeError(*refusal, at);
+  if (const ErrorNumber* refusal = std::get_if<ErrorNumber>(&built))
+    raiseRunTimeError(*refusal, at);
   return std::get<FullPath>(std::move(built));
 }
 

@@ -92,12 +92,14 @@ constexpr std::uint16_t kUnprintableError = 0x10FF;
 
 }  // namespace
 
-std::span<const MessageEntry> MessageTable() { return kMessages; }
+std::span<const MessageEntry> MessageTable() {
+  return kMessages;
+}
 
 std::string_view messageText(std::uint16_t number) {
-  const auto* found = std::lower_bound(
-      kMessages.begin(), kMessages.end(), number,
-      [](const MessageEntry& entry, std::uint16_t n) { return entry.number < n; });
+  const auto* found =
+      std::lower_bound(kMessages.begin(), kMessages.end(), number,
+                       [](const MessageEntry& entry, std::uint16_t n) { return entry.number < n; });
   if (found != kMessages.end() && found->number == number) return found->text;
   return messageText(kUnprintableError);
 }

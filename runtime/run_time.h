@@ -15,7 +15,8 @@ using ChannelSlot = void (*)(TextFiles& files, FailurePlace at);
 
 /// Everything one run owns, from the start steps to the end steps.
 struct RunTime {
-  explicit RunTime(const host::Host& h) : host(h), console(h.terminal), files(h.files, h.directory) {}
+  explicit RunTime(const host::Host& h)
+      : host(h), console(h.terminal), files(h.files, h.directory) {}
   host::Host host;  // references to the host's services
   Console console;
   TextFiles files;

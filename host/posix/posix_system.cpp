@@ -1,11 +1,12 @@
 #include "host/posix/posix_system.h"
 
-#include "host/posix/errno_map.h"
-
-#include <cerrno>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "host/posix/errno_map.h"
 
 extern char** environ;
 
@@ -54,7 +55,8 @@ DosError PosixSystem::runProgram(std::string_view path, const std::vector<std::s
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t child = 0;
-  const int error = ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
+  const int error =
+      ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return dosErrorFromErrno(error, HostCall::start);
 

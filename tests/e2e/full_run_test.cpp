@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -117,9 +116,9 @@ TEST(FullRun, TheNo87LineStandsFirstInRedirectedOutputAndVanishesFromTheScreen) 
   const RunResult shown = runTolvy(board, {"door.sys"}, plainEnvironment({"NO87=  Emulation"}));
   EXPECT_TRUE(shown.standardOutput.starts_with("Emulation\r\n\r\nTolvy v1.0  (Tolvy10)\r\n"));
 
-  TmuxScreen screen(TOLVY_BINARY, board.path(),
-                    {.arguments = {"door.sys"},
-                     .environment = plainEnvironment({"NO87=Emulation"})});
+  TmuxScreen screen(
+      TOLVY_BINARY, board.path(),
+      {.arguments = {"door.sys"}, .environment = plainEnvironment({"NO87=Emulation"})});
   ASSERT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(screen.rows()[0], "");
   EXPECT_EQ(screen.rows()[1], "Tolvy v1.0  (Tolvy10)");
@@ -145,8 +144,8 @@ TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
   writeInterpreter(board);
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   board.writeFile("tolvy.dat", "");
-  const RunResult result = runTolvy(
-      board, {"door.sys"}, plainEnvironment({"comspec=/bin/false", "COMSPEC=./shell.sh"}));
+  const RunResult result =
+      runTolvy(board, {"door.sys"}, plainEnvironment({"comspec=/bin/false", "COMSPEC=./shell.sh"}));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(board.readFile("interpreter.log"), "/C|del tolvy.dat\n/C|ren tolvy.tmp tolvy.dat\n");
   EXPECT_EQ(board.readFile("tolvy.dat"), "Ann  1  1  20  20\r\n");
@@ -157,9 +156,9 @@ TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns
   writeInterpreter(board);
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "2060", "10"));
   board.writeFile("tolvy.dat", "");
-  TmuxScreen screen(TOLVY_BINARY, board.path(),
-                    {.arguments = {"door.sys"},
-                     .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
+  TmuxScreen screen(
+      TOLVY_BINARY, board.path(),
+      {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
   for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
   ASSERT_TRUE(board.exists("deleted"));
   EXPECT_TRUE(screen.cursor().visible);
@@ -215,9 +214,9 @@ TEST(FullRunOnTerminal, AHangUpDuringTheSwapTakesEffectOnlyAfterIt) {
   writeInterpreter(board);
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
-  TmuxScreen screen(TOLVY_BINARY, board.path(),
-                    {.arguments = {"door.sys"},
-                     .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
+  TmuxScreen screen(
+      TOLVY_BINARY, board.path(),
+      {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
   for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
   ASSERT_TRUE(board.exists("deleted"));
   ASSERT_EQ(::kill(screen.programPid(), SIGHUP), 0);
@@ -232,9 +231,8 @@ TEST(FullRunOnTerminal, AHangUpDuringTheSwapTakesEffectOnlyAfterIt) {
 void runAtOnce(const TempDirectory& board, const std::vector<std::string>& dropFiles) {
   std::vector<std::future<RunResult>> runs;
   for (const std::string& dropFile : dropFiles) {
-    runs.push_back(std::async(std::launch::async, [&board, dropFile] {
-      return runTolvy(board, {dropFile});
-    }));
+    runs.push_back(
+        std::async(std::launch::async, [&board, dropFile] { return runTolvy(board, {dropFile}); }));
   }
   for (auto& run : runs) {
     const RunResult result = run.get();
@@ -247,7 +245,8 @@ void runAtOnce(const TempDirectory& board, const std::vector<std::string>& dropF
 std::vector<std::string> ledgerLines(const TempDirectory& board) {
   std::vector<std::string> lines;
   const std::string ledger = board.readFile("tolvy.dat").value_or("");
-  for (std::size_t at = 0, end; (end = ledger.find("\r\n", at)) != std::string::npos; at = end + 2) {
+  for (std::size_t at = 0, end; (end = ledger.find("\r\n", at)) != std::string::npos;
+       at = end + 2) {
     lines.push_back(ledger.substr(at, end - at));
   }
   return lines;
@@ -279,7 +278,8 @@ TEST(FullRunStress, TwentyNodesAtOnceForOneUserLeaveOneRecord) {
   board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "10"));
   runAtOnce(board, std::vector<std::string>(20, "door.sys"));
-  EXPECT_EQ(ledgerLines(board), (std::vector<std::string>{"Bob  1  1  2  2", "Ann  .5  2  10  20"}));
+  EXPECT_EQ(ledgerLines(board),
+            (std::vector<std::string>{"Bob  1  1  2  2", "Ann  .5  2  10  20"}));
 }
 
 }  // namespace

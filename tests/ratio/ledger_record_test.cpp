@@ -42,8 +42,8 @@ TEST(IsRecordOf, TellsTheUsersOwnRecordFromLinesThatOnlyContainTheName) {
       {"Ann  1.234568E+07  8.1E-08  1E+07  1", "Ann", true},
       {"Joanne  1  1  2  2", "Ann", false},
       {"Ann Lee  1  1  20  20", "Ann", false},  // another user whose name begins with Ann
-      {"Bob  1  1  2  2", "1", false},           // the name inside the figures
-      {"Bob  1  1  2  2", "", false},            // an empty name matches only its own record
+      {"Bob  1  1  2  2", "1", false},          // the name inside the figures
+      {"Bob  1  1  2  2", "", false},           // an empty name matches only its own record
       {"  1  1  2  2", "", true},
       {"", "", false},
       {"Ann", "Ann", false},
@@ -58,7 +58,8 @@ TEST(IsRecordOf, TellsTheUsersOwnRecordFromLinesThatOnlyContainTheName) {
       {"Ann\x82  1  1  2  2", "Ann\xA2", false},  // only the ASCII letters fold
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(isRecordOf(c.line, c.name), c.record) << '"' << c.line << "\" for \"" << c.name << '"';
+    EXPECT_EQ(isRecordOf(c.line, c.name), c.record)
+        << '"' << c.line << "\" for \"" << c.name << '"';
   }
 }
 

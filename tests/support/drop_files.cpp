@@ -9,11 +9,21 @@ std::string dropFileBytes(int lineCount, std::string_view name, std::string_view
   std::string bytes;
   for (int line = 1; line <= lineCount; ++line) {
     switch (line) {
-      case 1: bytes += "COM1:"; break;
-      case 10: bytes += name; break;
-      case 16: bytes += calls; break;
-      case 52: bytes += messages; break;
-      default: bytes += std::to_string(line); break;
+      case 1:
+        bytes += "COM1:";
+        break;
+      case 10:
+        bytes += name;
+        break;
+      case 16:
+        bytes += calls;
+        break;
+      case 52:
+        bytes += messages;
+        break;
+      default:
+        bytes += std::to_string(line);
+        break;
     }
     bytes += lineEnd;
   }

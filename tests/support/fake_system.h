@@ -24,7 +24,8 @@ class FakeSystem final : public host::System {
   bool endSignalsHeld = false;
 
   std::vector<std::string> environment() override { return environmentEntries; }
-  host::DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) override {
+  host::DosError runProgram(std::string_view path,
+                            const std::vector<std::string>& arguments) override {
     ProgramRun run{std::string(path), arguments};
     programsRun.push_back(run);
     if (startResult == host::DosError::none && onRun) onRun(run);
