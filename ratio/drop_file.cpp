@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "host/ascii_case.h"
 #include "runtime/single_arith.h"
 #include "runtime/text_to_number.h"
 
@@ -35,7 +36,7 @@ std::string dropFilePath(std::string_view commandTail) {
   std::string path;
   for (const char byte : commandTail.substr(start)) {
     if (byte == '\r' || byte == '\0') break;
-    path.push_back(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : byte);
+    path.push_back(host::upperAscii(byte));
   }
   // The default keeps its letter case: it is not taken from the tail.
   if (path.empty()) path = kDefaultDropFile;

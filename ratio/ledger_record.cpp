@@ -1,5 +1,6 @@
 #include "ratio/ledger_record.h"
 
+#include "host/ascii_case.h"
 #include "runtime/number_text.h"
 
 namespace tolvy::ratio {
@@ -9,14 +10,11 @@ constexpr std::size_t kLongestText = 32767;
 constexpr FailurePlace kJoinRecord{8, 1};
 constexpr int kFiguresPerRecord = 4;
 
-char folded(char byte) {
-  return static_cast<unsigned char>(byte - 'A') < 26 ? static_cast<char>(byte + 32) : byte;
-}
-
 bool beginsWithFolded(std::string_view line, std::string_view prefix) {
   if (line.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (line[i] != prefix[i] && folded(line[i]) != folded(prefix[i])) return false;
+    if (line[i] != prefix[i] && host::lowerAscii(line[i]) != host::lowerAscii(prefix[i]))
+      return false;
   }
   return true;
 }

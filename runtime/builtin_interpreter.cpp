@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ascii_case.h"
 #include "runtime/file_names.h"
 
 namespace tolvy {
@@ -28,8 +29,7 @@ std::vector<std::string_view> words(std::string_view line) {
 bool sameWord(std::string_view word, std::string_view lowerCase) {
   if (word.size() != lowerCase.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] + 32) : word[i];
-    if (c != lowerCase[i]) return false;
+    if (host::lowerAscii(word[i]) != lowerCase[i]) return false;
   }
   return true;
 }
