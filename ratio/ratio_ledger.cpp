@@ -5,6 +5,7 @@
 
 #include "ratio/ledger_record.h"
 #include "runtime/command_line.h"
+#include "runtime/run_frame.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -60,10 +61,7 @@ void swapRatioLedger(RunTime& run) {
   run.endSignalsHeld = true;
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);
-  run.host.system.holdEndSignals(false);
-  run.endSignalsHeld = false;
-  if (run.directoryLocked) run.host.directory.unlockCurrentDirectory();
-  run.directoryLocked = false;
+  releaseSwapHold(run);
 }
 
 }  // namespace tolvy::ratio

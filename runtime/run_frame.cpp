@@ -36,22 +36,15 @@ void startSteps(RunTime& run) {
   run.programMode = true;
 }
 
-// After a failure in the middle of a ledger swap, other nodes must not wait on this run's
-// closing prompt, and a hang-up must work again.
-void releaseLedgerHold(RunTime& run) {
-  if (run.endSignalsHeld) run.host.system.holdEndSignals(false);
-  run.endSignalsHeld = false;
-  if (run.directoryLocked) run.host.directory.unlockCurrentDirectory();
-  run.directoryLocked = false;
-}
-
 // A failure while ending reports itself and starts the end steps again; the channel that
 // failed is closed by then, so every round has one open channel fewer.
 void endSteps(RunTime& run) {
   for (;;) {
     try {
       if (run.channelSlot != nullptr) run.channelSlot(run.files, kEndStepsPlace);
-      releaseLedgerHold(run);
+      // After a failure in the middle of a ledger swap, other nodes must not wait on this
+      // run's closing prompt, and a hang-up must work again.
+      releaseSwapHold(run);
       closingPrompt(run);
       restoreConsole(run.console);
       if (run.programMode) run.host.keyboard.leaveProgramMode();
@@ -67,6 +60,13 @@ void endSteps(RunTime& run) {
 }
 
 }  // namespace
+
+void releaseSwapHold(RunTime& run) {
+  if (run.endSignalsHeld) run.host.system.holdEndSignals(false);
+  run.endSignalsHeld = false;
+  if (run.directoryLocked) run.host.directory.unlockCurrentDirectory();
+  run.directoryLocked = false;
+}
 
 void normalEnd(RunTime& run) {
   run.errorNumber = 0;

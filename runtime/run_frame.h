@@ -13,6 +13,9 @@ using Program = std::function<void(RunTime& run)>;
 /// after a normal end and after a failure alike.
 int runProgram(const host::Host& host, const Program& program);
 
+/// Gives up the directory lock and lets hang-ups through again, where the run holds them.
+void releaseSwapHold(RunTime& run);
+
 /// The program's last step: the end steps without a failure.
 void normalEnd(RunTime& run);
 
