@@ -93,18 +93,23 @@ DosResult<Handle> PosixFiles::openResolved(const std::string& path, int flags) {
   return fd;
 }
 
-DosResult<Handle> PosixFiles::open(std::string_view fullPath, Access access) {
+DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath) {
   const DosResult<std::string> working = currentDirectory('C');
   const DosResult<HostPath> resolved = resolveHostPath(fullPath, working.value);
   if (!resolved.ok()) return fail(resolved.error);
+  return resolved;
+}
+
+DosResult<Handle> PosixFiles::open(std::string_view fullPath, Access access) {
+  const DosResult<HostPath> resolved = resolve(fullPath);
+  if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return fail(DosError::fileNotFound);
   return openResolved(resolved.value.path(), access == Access::read ? O_RDONLY : O_WRONLY);
 }
 
 DosResult<Handle> PosixFiles::create(std::string_view fullPath) {
-  const DosResult<std::string> working = currentDirectory('C');
-  const DosResult<HostPath> resolved = resolveHostPath(fullPath, working.value);
-  if (!resolved.ok()) return fail(resolved.error);
+  const DosResult<HostPath> resolved = resolve(fullPath);
+  if (!resolved.ok()) return resolved.error;
   return openResolved(resolved.value.path(), O_WRONLY | O_CREAT | O_TRUNC);
 }
 
@@ -209,9 +214,8 @@ DosResult<std::string> PosixFiles::currentDirectory(char drive) {
 }
 
 DosError PosixFiles::remove(std::string_view fullPath) {
-  const DosResult<std::string> working = currentDirectory('C');
-  const DosResult<HostPath> resolved = resolveHostPath(fullPath, working.value);
-  if (!resolved.ok()) return fail(resolved.error);
+  const DosResult<HostPath> resolved = resolve(fullPath);
+  if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return fail(DosError::fileNotFound);
   if (::unlink(resolved.value.path().c_str()) != 0) {
     return fail(dosErrorFromErrno(errno, HostCall::remove));
@@ -220,9 +224,8 @@ DosError PosixFiles::remove(std::string_view fullPath) {
 }
 
 DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullPath) {
-  const DosResult<std::string> working = currentDirectory('C');
-  const DosResult<HostPath> source = resolveHostPath(fullPath, working.value);
-  if (!source.ok()) return fail(source.error);
+  const DosResult<HostPath> source = resolve(fullPath);
+  if (!source.ok()) return source.error;
   if (!source.value.exists) return fail(DosError::fileNotFound);
 
   const std::string_view newName = lastComponent(newFullPath);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/posix/host_path.h"
 
 namespace tolvy::host {
 
@@ -41,6 +42,8 @@ class PosixFiles final : public FileStore, public Directory {
   };
 
   DosError fail(DosError error);
+  /// The host path of a full path, from the working directory as it is now.
+  DosResult<HostPath> resolve(std::string_view fullPath);
   DosResult<Handle> openResolved(const std::string& path, int flags);
 
   std::map<Handle, OpenHandle> handles_;

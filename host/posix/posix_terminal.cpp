@@ -21,15 +21,6 @@ using Clock = std::chrono::steady_clock;
 // Keys that arrive this close together belong to one key's escape sequence.
 constexpr std::chrono::milliseconds kSequenceGap{50};
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a refused or shortened write loses those bytes
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 void sleepFor(std::chrono::milliseconds pause) {
   timespec left{static_cast<time_t>(pause.count() / 1000),
                 static_cast<long>((pause.count() % 1000) * 1000000)};

@@ -25,15 +25,6 @@ std::atomic<bool> gIsTaken{false};
 bool gHandlersInstalled = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
 // Async-signal-safe: tcsetattr, write, sigprocmask and raise only.
 void endBySignal(int signal) {
   if (gIsTaken.load()) {
@@ -62,6 +53,15 @@ void installEndHandler(int signal) {
 }
 
 }  // namespace
+
+void writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a refused or shortened write loses those bytes
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
 
 void takeTerminal(int inputFd, int displayFd) {
   if (gIsTaken.load()) giveTerminalBack();
