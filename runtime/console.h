@@ -22,7 +22,6 @@ struct ConsoleState {
   bool outputRedirected = false;
   bool inputRedirected = false;
   std::uint8_t redirectedColumn = 1;
-  std::uint16_t startCursorShape = 0x0607;
 };
 
 /// Cells written one after another along a row, on their way to the terminal as one run.
