@@ -139,6 +139,13 @@ void writeInterpreter(const TempDirectory& board) {
   ASSERT_EQ(::chmod(board.pathOf("shell.sh").c_str(), 0755), 0);
 }
 
+// True once the test's interpreter has deleted the ledger; it then sleeps for a second
+// inside that command, so the run can be looked at while the interpreter runs.
+bool waitForFirstSwapCommand(const TempDirectory& board) {
+  for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
+  return board.exists("deleted");
+}
+
 TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
   TempDirectory board;
   writeInterpreter(board);
@@ -159,8 +166,7 @@ TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns
   TmuxScreen screen(
       TOLVY_BINARY, board.path(),
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
-  for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
-  ASSERT_TRUE(board.exists("deleted"));
+  ASSERT_TRUE(waitForFirstSwapCommand(board));
   EXPECT_TRUE(screen.cursor().visible);
   EXPECT_EQ(screen.cursor().row, 19);
   ASSERT_EQ(screen.waitForExit(), 0);
@@ -217,8 +223,7 @@ TEST(FullRunOnTerminal, AHangUpDuringTheSwapTakesEffectOnlyAfterIt) {
   TmuxScreen screen(
       TOLVY_BINARY, board.path(),
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
-  for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
-  ASSERT_TRUE(board.exists("deleted"));
+  ASSERT_TRUE(waitForFirstSwapCommand(board));
   ASSERT_EQ(::kill(screen.programPid(), SIGHUP), 0);
   EXPECT_EQ(screen.waitForExit(), 128 + SIGHUP);
   EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
