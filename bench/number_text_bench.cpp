@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "runtime/number_text.h"
-#include "runtime/text_to_number.h"
+#include "runtime/numbers/number_text.h"
+#include "runtime/numbers/text_to_number.h"
 
 namespace {
 
-constexpr std::size_t sampleCount = 1 << 12;
+constexpr std::size_t kSampleCount = 1 << 12;
 
 // Finite singles of any bit pattern: every exponent, subnormals and signs alike.
 const std::vector<float>& randomSingles() {
   static const std::vector<float> singles = [] {
     std::mt19937 random(12345);
     std::vector<float> drawn;
-    while (drawn.size() < sampleCount) {
+    while (drawn.size() < kSampleCount) {
       const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
       if (std::isfinite(value)) drawn.push_back(value);
     }
@@ -52,7 +52,7 @@ void NumberText(benchmark::State& state) {
   const std::vector<float>& singles = randomSingles();
   std::size_t next = 0;
   for (auto _ : state) {
-    std::string text = tolvy::numberText(singles[next++ % sampleCount]);
+    std::string text = tolvy::numberText(singles[next++ % kSampleCount]);
     benchmark::DoNotOptimize(text);
   }
 }
@@ -63,7 +63,7 @@ void ToCharsShortest(benchmark::State& state) {
   std::size_t next = 0;
   char text[32];
   for (auto _ : state) {
-    const auto result = std::to_chars(text, text + sizeof text, singles[next++ % sampleCount]);
+    const auto result = std::to_chars(text, text + sizeof text, singles[next++ % kSampleCount]);
     benchmark::DoNotOptimize(result);
     benchmark::ClobberMemory();
   }
@@ -74,7 +74,7 @@ void TextToNumber(benchmark::State& state) {
   const std::vector<std::string>& texts = randomTexts();
   std::size_t next = 0;
   for (auto _ : state) {
-    const double value = tolvy::textToNumber(texts[next++ % sampleCount], {});
+    const double value = tolvy::textToNumber(texts[next++ % kSampleCount], {});
     benchmark::DoNotOptimize(value);
   }
 }
@@ -84,7 +84,7 @@ void FromChars(benchmark::State& state) {
   const std::vector<std::string>& texts = randomTexts();
   std::size_t next = 0;
   for (auto _ : state) {
-    const std::string& text = texts[next++ % sampleCount];
+    const std::string& text = texts[next++ % kSampleCount];
     double value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     benchmark::DoNotOptimize(result);

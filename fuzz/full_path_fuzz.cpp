@@ -11,8 +11,8 @@
 #include <variant>
 
 #include "host/dos_name.h"
-#include "runtime/file_names.h"
-#include "runtime/run_time_error.h"
+#include "runtime/failures/run_time_error.h"
+#include "runtime/files/file_names.h"
 #include "tests/support/fake_files.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "ratio/ledger_record.h"
 #include "ratio/ratio_figures.h"
 #include "ratio/ratio_ledger.h"
-#include "runtime/run_time.h"
-#include "runtime/run_time_error.h"
+#include "runtime/failures/run_time_error.h"
+#include "runtime/run_state.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tolvy::testing::FakeHost fake;
   fake.files.files[std::string(kLedgerPath)] = ledger;
-  tolvy::RunTime run(fake.host());
+  tolvy::RunState run(fake.host());
   try {
     tolvy::ratio::updateRatioLedger(run, user, record);
   } catch (const tolvy::RunTimeError& error) {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "runtime/run_time_error.h"
-#include "runtime/text_files.h"
+#include "runtime/failures/run_time_error.h"
+#include "runtime/files/text_files.h"
 #include "tests/support/fake_files.h"
 
 namespace {

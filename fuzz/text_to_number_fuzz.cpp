@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "runtime/number_text.h"
-#include "runtime/run_time_error.h"
-#include "runtime/single_arith.h"
-#include "runtime/text_to_number.h"
+#include "runtime/failures/run_time_error.h"
+#include "runtime/numbers/number_text.h"
+#include "runtime/numbers/single_precision.h"
+#include "runtime/numbers/text_to_number.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float single = tolvy::roundToSingle(value, {});
     if (!std::isfinite(single)) __builtin_trap();
     const std::size_t length = tolvy::numberText(single).size();
-    if (length < 2 || length > tolvy::numberTextMaxLength) __builtin_trap();
+    if (length < 2 || length > tolvy::kNumberTextMaxLength) __builtin_trap();
   } catch (const tolvy::RunTimeError& error) {
     if (error.number() != tolvy::ErrorNumber::overflow) __builtin_trap();
   }

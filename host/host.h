@@ -60,9 +60,9 @@ class Directory {
   virtual DosError rename(std::string_view fullPath, std::string_view newFullPath) = 0;
   /// Takes the exclusive lock on the current directory that serialises ledger updates of
   /// runs in one directory; false when the file system refuses it.
-  virtual bool lockCurrentDirectory() = 0;
+  virtual bool lockLedgerUpdates() = 0;
   /// Gives the lock back; harmless when it is not held.
-  virtual void unlockCurrentDirectory() = 0;
+  virtual void unlockLedgerUpdates() = 0;
 };
 
 struct TextSize {

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "host/ascii_case.h"
-#include "runtime/single_arith.h"
-#include "runtime/text_to_number.h"
+#include "runtime/numbers/single_precision.h"
+#include "runtime/numbers/text_to_number.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -24,7 +24,7 @@ constexpr FailurePlace kRoundCalls{5, 2};
 constexpr FailurePlace kReadMessages{5, 3};
 constexpr FailurePlace kRoundMessages{5, 4};
 
-float count(std::string_view text, FailurePlace read, FailurePlace round) {
+float readCount(std::string_view text, FailurePlace read, FailurePlace round) {
   return roundToSingle(textToNumber(text, read), round);
 }
 
@@ -64,8 +64,8 @@ LineTable readDropFile(TextFiles& files, std::string_view path) {
 CallerFigures pickCallerFigures(const LineTable& lines) {
   CallerFigures caller;
   caller.userName = lines[kNameLine];
-  caller.calls = count(lines[kCallsLine], kReadCalls, kRoundCalls);
-  caller.messages = count(lines[kMessagesLine], kReadMessages, kRoundMessages);
+  caller.calls = readCount(lines[kCallsLine], kReadCalls, kRoundCalls);
+  caller.messages = readCount(lines[kMessagesLine], kReadMessages, kRoundMessages);
   return caller;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/text_files.h"
+#include "runtime/files/text_files.h"
 
 namespace tolvy::ratio {
 

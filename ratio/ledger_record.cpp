@@ -1,7 +1,7 @@
 #include "ratio/ledger_record.h"
 
 #include "host/ascii_case.h"
-#include "runtime/number_text.h"
+#include "runtime/numbers/number_text.h"
 
 namespace tolvy::ratio {
 namespace {

@@ -1,7 +1,7 @@
 #include "ratio/ratio_figures.h"
 
-#include "runtime/print_number.h"
-#include "runtime/single_arith.h"
+#include "runtime/console/print_number.h"
+#include "runtime/numbers/single_precision.h"
 
 namespace tolvy::ratio {
 namespace {

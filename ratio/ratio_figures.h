@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ratio/drop_file.h"
-#include "runtime/console.h"
+#include "runtime/console/console.h"
 
 namespace tolvy::ratio {
 

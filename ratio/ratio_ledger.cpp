@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ratio/ledger_record.h"
-#include "runtime/command_line.h"
+#include "runtime/interpreter/command_line.h"
 #include "runtime/run_frame.h"
 
 namespace tolvy::ratio {
@@ -31,10 +31,10 @@ constexpr FailurePlace kRunRename{10, 2};
 
 }  // namespace
 
-void updateRatioLedger(RunTime& run, std::string_view userName, std::string_view record) {
+void updateRatioLedger(RunState& run, std::string_view userName, std::string_view record) {
   // Runs on other nodes in this directory wait here until this run's swap is over, so each
   // reads the ledger the one before it left.
-  run.directoryLocked = run.host.directory.lockCurrentDirectory();
+  run.directoryLocked = run.host.directory.lockLedgerUpdates();
 
   TextFiles& files = run.files;
   openTextFile(files, kLedgerName, kLedgerChannel, FileMode::input, kOpenLedger);
@@ -55,7 +55,7 @@ void updateRatioLedger(RunTime& run, std::string_view userName, std::string_view
   closeChannels(files, std::array{kWorkFileChannel}, kCloseWorkFile);
 }
 
-void swapRatioLedger(RunTime& run) {
+void swapRatioLedger(RunState& run) {
   // A hang-up between the two commands would leave the board without a ledger.
   run.host.system.holdEndSignals(true);
   run.endSignalsHeld = true;

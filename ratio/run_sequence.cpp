@@ -38,7 +38,7 @@ void showBanner(Console& console) {
   for (const std::string_view line : kBanner) printText(console, line, PrintEnd::lineEnd);
 }
 
-void runRatioUpdate(RunTime& run, std::string_view commandTail) {
+void runRatioUpdate(RunState& run, std::string_view commandTail) {
   clearScreen(run.console);
   showBanner(run.console);
   const std::string path = dropFilePath(commandTail);

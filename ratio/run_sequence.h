@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "runtime/run_time.h"
+#include "runtime/run_state.h"
 
 namespace tolvy::ratio {
 
@@ -10,6 +10,6 @@ namespace tolvy::ratio {
 void showBanner(Console& console);
 
 /// The whole run, from the screen clear to the normal end.
-void runRatioUpdate(RunTime& run, std::string_view commandTail);
+void runRatioUpdate(RunState& run, std::string_view commandTail);
 
 }  // namespace tolvy::ratio

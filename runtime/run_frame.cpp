@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "runtime/failure_report.h"
+#include "runtime/failures/failure_report.h"
 
 namespace tolvy {
 namespace {
@@ -11,7 +11,7 @@ constexpr FailurePlace kEndStepsPlace{0x0000, 0x0020};
 
 // Without a coprocessor to turn off there is nothing to emulate, but the line a sysop
 // asked for with NO87= is still shown, first of all output.
-void floatingPointStart(RunTime& run) {
+void floatingPointStart(RunState& run) {
   constexpr std::string_view kNo87 = "NO87=";
   for (const std::string& entry : run.host.system.environment()) {
     if (!std::string_view(entry).starts_with(kNo87)) continue;
@@ -26,7 +26,7 @@ void floatingPointStart(RunTime& run) {
   }
 }
 
-void startSteps(RunTime& run) {
+void startSteps(RunState& run) {
   floatingPointStart(run);
   startConsole(run.console);
   detectRedirection(run.console);
@@ -38,7 +38,7 @@ void startSteps(RunTime& run) {
 
 // A failure while ending reports itself and starts the end steps again; the channel that
 // failed is closed by then, so every round has one open channel fewer.
-void endSteps(RunTime& run) {
+void endSteps(RunState& run) {
   for (;;) {
     try {
       if (run.channelSlot != nullptr) run.channelSlot(run.files, kEndStepsPlace);
@@ -61,20 +61,20 @@ void endSteps(RunTime& run) {
 
 }  // namespace
 
-void releaseSwapHold(RunTime& run) {
+void releaseSwapHold(RunState& run) {
   if (run.endSignalsHeld) run.host.system.holdEndSignals(false);
   run.endSignalsHeld = false;
-  if (run.directoryLocked) run.host.directory.unlockCurrentDirectory();
+  if (run.directoryLocked) run.host.directory.unlockLedgerUpdates();
   run.directoryLocked = false;
 }
 
-void normalEnd(RunTime& run) {
+void normalEnd(RunState& run) {
   run.errorNumber = 0;
   endSteps(run);
 }
 
-int runProgram(const host::Host& host, const Program& program) {
-  RunTime run(host);
+int runInFrame(const host::Host& host, const Program& program) {
+  RunState run(host);
   run.channelSlot = &closeAllChannels;
   try {
     startSteps(run);

@@ -65,7 +65,7 @@ DosError renameWithoutReplacing(const std::string& from, const std::string& to) 
 }  // namespace
 
 PosixFiles::~PosixFiles() {
-  unlockCurrentDirectory();
+  unlockLedgerUpdates();
   for (const auto& [handle, open] : handles_) ::close(handle);
 }
 
@@ -244,7 +244,7 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   return synced == DosError::none ? synced : fail(synced);
 }
 
-bool PosixFiles::lockCurrentDirectory() {
+bool PosixFiles::lockLedgerUpdates() {
   if (lockFd_ >= 0) return true;
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -258,7 +258,7 @@ bool PosixFiles::lockCurrentDirectory() {
   return true;
 }
 
-void PosixFiles::unlockCurrentDirectory() {
+void PosixFiles::unlockLedgerUpdates() {
   if (lockFd_ < 0) return;
   ::flock(lockFd_, LOCK_UN);
   ::close(lockFd_);

@@ -32,8 +32,8 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<std::string> currentDirectory(char drive) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockCurrentDirectory() override;
-  void unlockCurrentDirectory() override;
+  bool lockLedgerUpdates() override;
+  void unlockLedgerUpdates() override;
 
  private:
   struct OpenHandle {

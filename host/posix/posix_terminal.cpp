@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "host/posix/terminal_mode.h"
-#include "host/posix/terminal_sequences.h"
+#include "host/terminal_sequences.h"
 
 namespace tolvy::host {
 namespace {

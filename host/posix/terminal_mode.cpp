@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "host/posix/terminal_sequences.h"
+#include "host/terminal_sequences.h"
 
 namespace tolvy::host {
 namespace {

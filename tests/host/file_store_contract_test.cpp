@@ -11,9 +11,9 @@
 
 #include "host/dos_name.h"
 #include "host/posix/posix_files.h"
-#include "runtime/file_names.h"
-#include "runtime/text_files.h"
-#include "tests/host/temp_directory.h"
+#include "runtime/files/file_names.h"
+#include "runtime/files/text_files.h"
+#include "tests/host/temp_working_directory.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/run_error_assert.h"
 #include "tests/support/text_file_cases.h"
@@ -75,7 +75,7 @@ class PosixWorld final : public World {
   }
 
  private:
-  testing::TempDirectory temp_;
+  testing::TempWorkingDirectory temp_;
   host::PosixFiles files_;
 };
 

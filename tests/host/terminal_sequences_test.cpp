@@ -1,4 +1,4 @@
-#include "host/posix/terminal_sequences.h"
+#include "host/terminal_sequences.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@ class RatioLedger : public ::testing::Test {
   std::string runFor(std::string_view name, std::string_view calls, std::string_view messages) {
     fake.files.files["C:\\BBS\\DOOR.SYS"] = testing::dropFileBytes(52, name, calls, messages);
     fake.terminal.standardOutput.clear();
-    runProgram(fake.host(), [&](RunTime& r) { runRatioUpdate(r, ""); });
+    runInFrame(fake.host(), [&](RunState& r) { runRatioUpdate(r, ""); });
     return testing::afterBanner(fake.terminal.standardOutput);
   }
   testing::FakeHost fake;

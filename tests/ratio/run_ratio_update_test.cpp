@@ -24,7 +24,7 @@ class RunRatioUpdate : public ::testing::Test {
     fake.terminal.outputIsConsole = false;
   }
   std::string run(std::string_view tail) {
-    EXPECT_EQ(runProgram(fake.host(), [&](RunTime& r) { runRatioUpdate(r, tail); }), 0);
+    EXPECT_EQ(runInFrame(fake.host(), [&](RunState& r) { runRatioUpdate(r, tail); }), 0);
     return testing::afterBanner(fake.terminal.standardOutput);
   }
   std::string runOn(const std::string& dropFile) {

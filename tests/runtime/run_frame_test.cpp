@@ -24,8 +24,8 @@ TEST(StartSteps, ShowTheNo87ValueFirstOfAllOutput) {
     testing::FakeHost fake;
     fake.terminal.outputIsConsole = false;
     fake.system.environmentEntries = c.environment;
-    EXPECT_EQ(runProgram(fake.host(),
-                         [](RunTime& run) {
+    EXPECT_EQ(runInFrame(fake.host(),
+                         [](RunState& run) {
                            writeThroughDos(run.console, "before");
                            normalEnd(run);
                          }),
@@ -38,7 +38,7 @@ TEST(StartSteps, TurnBreakCheckingOffForTheRunAndGiveItBackAtTheEnd) {
   testing::FakeHost fake;
   bool offDuringRun = false;
   bool programModeDuringRun = false;
-  runProgram(fake.host(), [&](RunTime& run) {
+  runInFrame(fake.host(), [&](RunState& run) {
     offDuringRun = fake.system.breakCheckingOff;
     programModeDuringRun = fake.terminal.programMode;
     normalEnd(run);

@@ -254,7 +254,7 @@ DosError FakeFiles::rename(std::string_view fullPath, std::string_view newFullPa
   return DosError::none;
 }
 
-bool FakeFiles::lockCurrentDirectory() {
+bool FakeFiles::lockLedgerUpdates() {
   if (lockRefused) return false;
   locked = true;
   return true;

@@ -75,8 +75,8 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosResult<std::string> currentDirectory(char drive) override;
   host::DosError remove(std::string_view fullPath) override;
   host::DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockCurrentDirectory() override;
-  void unlockCurrentDirectory() override { locked = false; }
+  bool lockLedgerUpdates() override;
+  void unlockLedgerUpdates() override { locked = false; }
 
  private:
   struct OpenHandle {

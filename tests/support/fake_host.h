@@ -12,7 +12,13 @@ struct FakeHost {
   FakeFiles files;
   FakeTerminal terminal;
   FakeSystem system;
-  host::Host host() { return host::Host{files, files, terminal, terminal, system}; }
+  host::Host host() {
+    return host::Host{.files = files,
+                      .directory = files,
+                      .terminal = terminal,
+                      .keyboard = terminal,
+                      .system = system};
+  }
 };
 
 }  // namespace tolvy::testing

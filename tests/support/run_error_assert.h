@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/run_time_error.h"
+#include "runtime/failures/run_time_error.h"
 
 // Expects the statement to end the run with the given run-time error number.
 #define EXPECT_RUN_ERROR(statement, expectedNumber)                                  \

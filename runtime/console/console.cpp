@@ -1,0 +1,233 @@
+#include "runtime/console/console.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "runtime/console/console_screen.h"
+
+namespace tolvy {
+namespace {
+
+constexpr int kZoneWidth = 14;
+constexpr int kTabWidth = 8;
+
+// The text modes the console can work in; a display of any other size is set to 80 x 25
+// before the first output, as it would be on a PC.
+host::TextSize textModeOf(const std::optional<host::TextSize>& found) {
+  if (!found) return host::TextSize{80, 25};
+  const bool knownWidth = found->columns == 40 || found->columns == 80;
+  const bool knownHeight = found->rows == 25 || found->rows == 43 || found->rows == 50;
+  if (knownWidth && knownHeight) return *found;
+  return host::TextSize{80, 25};
+}
+
+// Columns already used on the line, on the current route.
+int usedColumns(const Console& console) {
+  const ConsoleState& state = console.state;
+  return (state.outputRedirected ? state.redirectedColumn : state.column) - 1;
+}
+
+void endLine(Console& console) {
+  putConsoleChar(console, '\r');
+}
+
+// A position left below the window (by output through DOS or the command interpreter)
+// counts as the window bottom: the bottom row never scrolls.
+void moveToNextRow(Console& console) {
+  ConsoleState& state = console.state;
+  state.column = 1;
+  if (state.row >= state.windowBottom) {
+    scrollScreenUp(console, state.windowTop, state.windowBottom);
+    state.row = state.windowBottom;
+  } else {
+    ++state.row;
+  }
+}
+
+void writeCharacterCell(Console& console, char byte) {
+  ConsoleState& state = console.state;
+  if (state.column > state.width) moveToNextRow(console);
+  writeCells(console, state.row, state.column, std::string_view(&byte, 1));
+  ++state.column;
+}
+
+void homeOutputPosition(Console& console) {
+  console.state.row = console.state.windowTop;
+  console.state.column = 1;
+  moveCursorToOutputPosition(console, false);
+}
+
+void putScreenChar(Console& console, char byte) {
+  ConsoleState& state = console.state;
+  switch (static_cast<unsigned char>(byte)) {
+    case 0x07:
+      soundBell(console);
+      return;
+    case 0x09:
+      do {
+        writeCharacterCell(console, ' ');
+      } while (state.column <= state.width && (state.column - 1) % kTabWidth != 0);
+      return;
+    case 0x0A:
+    case 0x0D:
+      moveToNextRow(console);
+      return;
+    case 0x0B:
+      homeOutputPosition(console);
+      return;
+    case 0x0C:
+      blankScreen(console);
+      homeOutputPosition(console);
+      return;
+    case 0x1C:
+      if (state.column < state.width) {
+        ++state.column;
+      } else if (state.row < state.windowBottom) {
+        ++state.row;
+        state.column = 1;
+      }
+      moveCursorToOutputPosition(console, false);
+      return;
+    case 0x1D:
+      if (state.column > 1) {
+        --state.column;
+      } else if (state.row > state.windowTop) {
+        --state.row;
+        state.column = state.width;
+      }
+      moveCursorToOutputPosition(console, false);
+      return;
+    case 0x1E:
+      if (state.row > state.windowTop) --state.row;
+      moveCursorToOutputPosition(console, false);
+      return;
+    case 0x1F:
+      if (state.row < state.windowBottom) ++state.row;
+      moveCursorToOutputPosition(console, false);
+      return;
+    default:
+      writeCharacterCell(console, byte);
+  }
+}
+
+// One DOS write for each byte, as the run time sends them.
+void putRedirectedChar(Console& console, char byte) {
+  host::Terminal& terminal = console.terminal;
+  if (byte == '\r' || byte == '\n') {
+    terminal.writeStandardOutput("\r");
+    terminal.writeStandardOutput("\n");
+    console.state.redirectedColumn = 1;
+    return;
+  }
+  terminal.writeStandardOutput(std::string_view(&byte, 1));
+  if (static_cast<unsigned char>(byte) >= 0x20 && console.state.redirectedColumn < 0xFF) {
+    ++console.state.redirectedColumn;
+  }
+}
+
+// A run of printable bytes that ends by the last column needs no position handling.
+bool isPlainRun(const ConsoleState& state, std::string_view text) {
+  if (state.outputRedirected || state.column > state.width) return false;
+  if (text.size() > static_cast<std::size_t>(state.width - state.column + 1)) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) >= 0x20; });
+}
+
+}  // namespace
+
+void startConsole(Console& console) {
+  ConsoleState& state = console.state;
+  const std::optional<host::TextSize> found = console.terminal.displaySize();
+  const host::TextSize mode = textModeOf(found);
+  console.hasDisplay = found.has_value();
+  state.width = static_cast<std::uint8_t>(mode.columns);
+  state.height = static_cast<std::uint8_t>(mode.rows);
+  state.windowTop = 1;
+  state.windowBottom = static_cast<std::uint8_t>(mode.rows - 1);
+  state.row = 1;
+  state.column = 1;
+  state.redirectedColumn = 1;
+  console.screen.resize(mode.columns, mode.rows, state.attribute);
+  console.pendingCells = PendingCells{};
+}
+
+void clearScreen(Console& console) {
+  blankScreen(console);
+  homeOutputPosition(console);
+  sendToDisplay(console);
+}
+
+void printText(Console& console, std::string_view text, PrintEnd end) {
+  const ConsoleState& state = console.state;
+  const int before = usedColumns(console);
+  const long long rest = state.width - before;  // below zero after a long redirected item
+  if (before > 0 && rest < static_cast<long long>(text.size())) endLine(console);
+
+  if (isPlainRun(state, text)) {
+    writeCells(console, state.row, state.column, text);
+    console.state.column = static_cast<std::uint8_t>(state.column + text.size());
+  } else {
+    for (const char byte : text) putConsoleChar(console, byte);
+  }
+
+  switch (end) {
+    case PrintEnd::semicolon:
+      break;
+    case PrintEnd::comma: {
+      const int after = usedColumns(console);
+      const int blanks = kZoneWidth - after % kZoneWidth;
+      if (state.width - after >= blanks + kZoneWidth) {
+        for (int i = 0; i < blanks; ++i) putConsoleChar(console, ' ');
+      } else {
+        endLine(console);
+      }
+      break;
+    }
+    case PrintEnd::lineEnd:
+      endLine(console);
+      break;
+  }
+  if (!state.outputRedirected) sendToDisplay(console);
+}
+
+void putConsoleChar(Console& console, char byte) {
+  if (console.state.outputRedirected) {
+    putRedirectedChar(console, byte);
+  } else {
+    putScreenChar(console, byte);
+  }
+}
+
+void detectRedirection(Console& console) {
+  console.state.outputRedirected = !console.terminal.isConsole(host::StandardHandle::output);
+  console.state.inputRedirected = !console.terminal.isConsole(host::StandardHandle::input);
+}
+
+bool inputRedirected(const Console& console) {
+  return console.state.inputRedirected;
+}
+bool outputRedirected(const Console& console) {
+  return console.state.outputRedirected;
+}
+
+void restoreConsole(Console& console) {
+  if (!console.used) return;
+  moveCursorToOutputPosition(console, true);
+  sendToDisplay(console);
+}
+
+void showCursorAtOutputPosition(Console& console, bool visible) {
+  moveCursorToOutputPosition(console, visible);
+  sendToDisplay(console);
+}
+
+void takeOutputPosition(Console& console, host::CursorPosition position) {
+  ConsoleState& state = console.state;
+  state.row = static_cast<std::uint8_t>(std::clamp<int>(position.row, 1, state.height));
+  state.column = static_cast<std::uint8_t>(std::clamp<int>(position.column, 1, state.width));
+  moveCursorToOutputPosition(console, false);
+  if (state.row > state.windowBottom) endLine(console);
+  sendToDisplay(console);
+}
+
+}  // namespace tolvy

@@ -1,0 +1,59 @@
+#include "runtime/failures/failure_report.h"
+
+#include <chrono>
+
+#include "runtime/failures/message_table.h"
+
+namespace tolvy {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kModuleName = "TOLVY10 ";  // an eight-byte field
+constexpr std::uint16_t kIn = 0x8008;
+constexpr std::uint16_t kModule = 0x800B;
+constexpr std::uint16_t kAtAddress = 0x800C;
+constexpr std::uint16_t kHitAnyKey = 0x8007;
+// The countdown loop of 200 times 1,000 rounds, as long as it takes on a slow machine.
+constexpr std::chrono::milliseconds kPromptPause{250};
+
+void appendHex4(std::string& out, std::uint16_t value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
+}
+
+std::uint16_t messageNumber(std::uint16_t errorNumber) {
+  return errorNumber <= 0xFF ? static_cast<std::uint16_t>(0x1000 + errorNumber) : errorNumber;
+}
+
+}  // namespace
+
+std::string runTimeErrorReport(std::uint16_t errorNumber, FailurePlace place) {
+  std::string report(kLineEnd);
+  report += messageText(messageNumber(errorNumber));
+  if ((errorNumber >> 8) != 0x98) {
+    report += messageText(kIn);
+    report += messageText(kModule);
+    report += kModuleName;
+    report += messageText(kAtAddress);
+    appendHex4(report, place.segment);
+    report.push_back(':');
+    appendHex4(report, place.offset);
+  }
+  report += kLineEnd;
+  return report;
+}
+
+void showRunTimeErrorReport(RunState& run, std::uint16_t errorNumber, FailurePlace place) {
+  writeThroughDos(run.console, runTimeErrorReport(errorNumber, place));
+}
+
+void closingPrompt(RunState& run) {
+  if (run.errorNumber == 0 || inputRedirected(run.console) || outputRedirected(run.console)) return;
+  std::string prompt(kLineEnd);
+  prompt += messageText(kHitAnyKey);
+  writeThroughDos(run.console, prompt);
+  run.host.keyboard.pauseThenWaitForKey(kPromptPause);
+  writeThroughDos(run.console, kLineEnd);
+}
+
+}  // namespace tolvy

@@ -1,0 +1,431 @@
+#include "runtime/files/text_files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "runtime/files/critical_error.h"
+#include "runtime/files/file_names.h"
+
+namespace tolvy {
+
+using host::DosError;
+
+namespace {
+
+constexpr std::size_t kBufferSize = 512;
+constexpr std::size_t kLongestLine = 32766;
+constexpr std::size_t kPieceSize = 255;  // the work area a line is gathered in
+constexpr char kEndOfFileMark = 0x1A;
+
+}  // namespace
+
+struct OpenFile {
+  FileMode mode = FileMode::input;
+  host::Handle handle = 0;
+  std::string fullPath;
+  bool device = false;
+  std::size_t capacity = kBufferSize;  // one byte for a character device
+  std::array<char, kBufferSize> buffer{};
+  std::size_t filled = 0;    // input: bytes the last refill gave
+  std::size_t position = 0;  // input: the next byte to take
+  bool atEnd = false;
+  std::size_t waiting = 0;  // output: bytes not yet written out
+  bool cutPending = false;
+};
+
+void OpenFileDeleter::operator()(OpenFile* file) const {
+  delete file;
+}
+
+namespace {
+
+bool validChannel(int channel) {
+  return channel >= 1 && channel <= 255;
+}
+
+OpenFile* channelFile(TextFiles& files, int channel, FailurePlace at) {
+  if (!validChannel(channel)) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
+  OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
+  if (file == nullptr) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
+  return file;
+}
+
+// Access denied means a sharing or lock violation only when the extended error says so.
+ErrorNumber accessDeniedNumber(host::FileStore& store) {
+  const DosError extended = store.extendedError();
+  if (extended == DosError::sharingViolation || extended == DosError::lockViolation) {
+    return ErrorNumber::permissionDenied;
+  }
+  return ErrorNumber::pathFileAccessError;
+}
+
+[[noreturn]] void raiseOpenFailure(host::FileStore& store, DosError error, bool afterCreate,
+                                   FileMode mode, FailurePlace at) {
+  raiseIfCriticalError(error, false, at);
+  if (error == DosError::accessDenied) raiseRunTimeError(accessDeniedNumber(store), at);
+  if (mode == FileMode::input) {
+    if (error == DosError::pathNotFound) raiseRunTimeError(ErrorNumber::pathNotFound, at);
+    raiseRunTimeError(ErrorNumber::fileNotFound, at);
+  }
+  if (error == DosError::pathNotFound && !afterCreate) {
+    raiseRunTimeError(ErrorNumber::pathNotFound, at);
+  }
+  if (error == DosError::fileNotFound) raiseRunTimeError(ErrorNumber::fileNotFound, at);
+  raiseRunTimeError(ErrorNumber::tooManyFiles, at);
+}
+
+[[noreturn]] void raiseCreateFailure(host::FileStore& store, DosError error, FailurePlace at) {
+  raiseIfCriticalError(error, false, at);
+  if (error == DosError::accessDenied) {
+    raiseRunTimeError(store.extendedError() == DosError::cannotMakeDirectoryEntry
+                          ? ErrorNumber::tooManyFiles
+                          : ErrorNumber::pathFileAccessError,
+                      at);
+  }
+  if (error == DosError::fileNotFound) raiseRunTimeError(ErrorNumber::fileNotFound, at);
+  raiseRunTimeError(ErrorNumber::tooManyFiles, at);
+}
+
+// A failed refill or write-out: a critical error as such, anything else as access denied.
+ErrorNumber transferFailureNumber(host::FileStore& store, DosError error, bool device) {
+  if (host::isCriticalError(error)) return criticalErrorNumber(error, device);
+  return accessDeniedNumber(store);
+}
+
+// An existing file is not emptied on opening; a missing one is created, and opened again
+// the way an existing one would be.
+host::Handle openHandle(host::FileStore& store, const std::string& path, FileMode mode,
+                        FailurePlace at) {
+  const host::Access access = mode == FileMode::input ? host::Access::read : host::Access::write;
+  host::DosResult<host::Handle> opened = store.open(path, access);
+  if (opened.ok()) return opened.value;
+  if (mode == FileMode::input || opened.error != DosError::fileNotFound) {
+    raiseOpenFailure(store, opened.error, false, mode, at);
+  }
+  const host::DosResult<host::Handle> created = store.create(path);
+  if (!created.ok()) raiseCreateFailure(store, created.error, at);
+  raiseIfCriticalError(store.close(created.value), false, at);
+  opened = store.open(path, access);
+  if (!opened.ok()) raiseOpenFailure(store, opened.error, true, mode, at);
+  return opened.value;
+}
+
+// A failure that closes the channel: the handle is closed and the record given back before
+// the failure is reported, so the end steps find the channel closed.
+[[noreturn]] void closeAndRaise(TextFiles& files, int channel, ErrorNumber number,
+                                FailurePlace at) {
+  auto& slot = files.channels[static_cast<std::size_t>(channel)];
+  files.store.close(slot->handle);
+  slot.reset();
+  raiseRunTimeError(number, at);
+}
+
+// Writes out the waiting bytes; the first write-out cuts the file at its start, so that
+// the old content goes. A failed write-out loses its bytes; while closing, or when the
+// write is short, it closes the channel too.
+void writeOut(TextFiles& files, int channel, OpenFile& file, bool closing, FailurePlace at) {
+  const auto fail = [&](DosError error) {
+    const ErrorNumber number = transferFailureNumber(files.store, error, file.device);
+    if (closing) closeAndRaise(files, channel, number, at);
+    raiseRunTimeError(number, at);
+  };
+  const std::size_t count = file.waiting;
+  file.waiting = 0;
+  if (file.cutPending) {
+    file.cutPending = false;
+    const host::DosResult<std::size_t> cut = files.store.write(file.handle, {});
+    if (!cut.ok()) fail(cut.error);
+  }
+  if (count == 0) return;
+  const host::DosResult<std::size_t> written =
+      files.store.write(file.handle, std::span<const char>(file.buffer.data(), count));
+  if (!written.ok()) fail(written.error);
+  if (written.value < count) {
+    closeAndRaise(files, channel, file.device ? ErrorNumber::deviceIoError : ErrorNumber::diskFull,
+                  at);
+  }
+}
+
+void putByte(TextFiles& files, int channel, OpenFile& file, char byte, FailurePlace at) {
+  if (file.device && byte == kEndOfFileMark) return;
+  if (file.waiting == file.capacity) writeOut(files, channel, file, false, at);
+  file.buffer[file.waiting++] = byte;
+}
+
+// Byte by byte in effect: the buffer is written out only when a byte comes and it is full,
+// but a disk file's bytes are copied as many at a time as fit.
+void putBytes(TextFiles& files, int channel, OpenFile& file, std::string_view bytes,
+              FailurePlace at) {
+  if (file.device) {
+    for (const char byte : bytes) putByte(files, channel, file, byte, at);
+    return;
+  }
+  while (!bytes.empty()) {
+    if (file.waiting == file.capacity) writeOut(files, channel, file, false, at);
+    const std::size_t count = std::min(bytes.size(), file.capacity - file.waiting);
+    std::copy_n(bytes.data(), count, file.buffer.data() + file.waiting);
+    file.waiting += count;
+    bytes.remove_prefix(count);
+  }
+}
+
+// Fills the buffer again once it is used up; false at the end of the data.
+bool refill(host::FileStore& store, OpenFile& file, FailurePlace at) {
+  const host::DosResult<std::size_t> got =
+      store.read(file.handle, std::span<char>(file.buffer.data(), file.capacity));
+  if (!got.ok()) raiseRunTimeError(transferFailureNumber(store, got.error, file.device), at);
+  if (got.value == 0) {
+    file.atEnd = true;
+    return false;
+  }
+  file.filled = got.value;
+  file.position = 0;
+  return true;
+}
+
+// The next byte of an input channel; nothing at the end of the data or at a disk file's
+// end-of-file mark.
+inline std::optional<char> takeByte(host::FileStore& store, OpenFile& file, FailurePlace at) {
+  if (file.atEnd) return std::nullopt;
+  if (file.position == file.filled && !refill(store, file, at)) return std::nullopt;
+  const char byte = file.buffer[file.position++];
+  if (byte == kEndOfFileMark && !file.device) {
+    --file.position;
+    file.atEnd = true;
+    return std::nullopt;
+  }
+  return byte;
+}
+
+// Only ever right after a byte was taken, so the byte is still in the buffer.
+void putBack(OpenFile& file) {
+  --file.position;
+}
+
+constexpr std::array<bool, 256> kHasRule = [] {
+  std::array<bool, 256> rule{};
+  for (const char byte : {'\r', '\n', '\0', kEndOfFileMark}) {
+    rule[static_cast<unsigned char>(byte)] = true;
+  }
+  return rule;
+}();
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+
+// How many of the bytes come before the first one that has a rule of its own. Every such
+// byte is a control byte, so eight bytes at a time are passed over while none of them is
+// below a blank; from the first word that has one, byte by byte.
+std::size_t countPlainBytes(const char* bytes, std::size_t count) {
+  std::size_t plain = 0;
+  for (; plain + 8 <= count; plain += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + plain, sizeof word);
+    if (((word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80)) != 0) break;
+  }
+  while (plain < count && !kHasRule[static_cast<unsigned char>(bytes[plain])]) ++plain;
+  return plain;
+}
+
+// The plain byte just taken, which still stands in the buffer, together with the plain
+// bytes that follow it there, at most `most` in all (at least 1); what each of them would
+// do alone is be added to the line.
+std::string_view takeRunFromLastByte(OpenFile& file, std::size_t most) {
+  const char* const start = file.buffer.data() + file.position - 1;
+  const std::size_t count =
+      countPlainBytes(start + 1, std::min(file.filled - file.position, most - 1));
+  file.position += count;
+  return {start, count + 1};
+}
+
+// Single bytes are gathered in a small work area and joined to the text piece by piece;
+// a run of plain bytes taken from the buffer is joined whole. The text keeps the storage it
+// had, so a caller reading line after line into one text allocates only for longer lines.
+class LineGatherer {
+ public:
+  LineGatherer(std::string& line, FailurePlace at) : at_(at), line_(line) { line_.clear(); }
+
+  void add(char byte) {
+    if (length_ == kLongestLine) raiseRunTimeError(ErrorNumber::illegalFunctionCall, at_);
+    if (count_ == piece_.size()) join();
+    piece_[count_++] = byte;
+    ++length_;
+  }
+
+  /// How many bytes may still be added.
+  std::size_t room() const { return kLongestLine - length_; }
+
+  /// Bytes that fit (room()), joined to the text together.
+  void addRun(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (count_ > 0) join();
+    try {
+      line_.append(bytes);
+    } catch (const std::bad_alloc&) {
+      raiseRunTimeError(ErrorNumber::outOfStringSpace, at_);
+    }
+    length_ += bytes.size();
+  }
+
+  void finish() {
+    if (count_ > 0) join();
+  }
+
+ private:
+  void join() {
+    try {
+      line_.append(piece_.data(), count_);
+    } catch (const std::bad_alloc&) {
+      raiseRunTimeError(ErrorNumber::outOfStringSpace, at_);
+    }
+    count_ = 0;
+  }
+
+  FailurePlace at_;
+  std::array<char, kPieceSize> piece_;  // only its first count_ bytes are ever read
+  std::size_t count_ = 0;
+  std::size_t length_ = 0;
+  std::string& line_;
+};
+
+void closeOne(TextFiles& files, int channel, FailurePlace at) {
+  OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
+  if (file == nullptr) return;
+  if (file->mode == FileMode::output) {
+    writeOut(files, channel, *file, true, at);
+    const DosError seek = files.store.seekToEnd(file->handle);
+    if (seek != DosError::none) {
+      closeAndRaise(files, channel, transferFailureNumber(files.store, seek, file->device), at);
+    }
+  }
+  const host::Handle handle = file->handle;
+  const bool device = file->device;
+  files.channels[static_cast<std::size_t>(channel)].reset();
+  const DosError closed = files.store.close(handle);
+  if (closed != DosError::none) {
+    raiseRunTimeError(transferFailureNumber(files.store, closed, device), at);
+  }
+}
+
+}  // namespace
+
+void openTextFile(TextFiles& files, std::string_view name, int channel, FileMode mode,
+                  FailurePlace at) {
+  FullPath path = fullPath(files.directory, name, at);
+  if (path.device) raiseRunTimeError(ErrorNumber::deviceUnavailable, at);
+  if (!validChannel(channel)) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
+  auto& slot = files.channels[static_cast<std::size_t>(channel)];
+  if (slot != nullptr) raiseRunTimeError(ErrorNumber::fileAlreadyOpen, at);
+  if (mode == FileMode::output) {
+    for (const auto& open : files.channels) {
+      if (open != nullptr && open->fullPath == path.path) {
+        raiseRunTimeError(ErrorNumber::fileAlreadyOpen, at);
+      }
+    }
+  }
+
+  const host::Handle handle = openHandle(files.store, path.path, mode, at);
+  std::unique_ptr<OpenFile, OpenFileDeleter> file(new (std::nothrow) OpenFile);
+  if (file == nullptr) {
+    files.store.close(handle);
+    raiseRunTimeError(ErrorNumber::outOfMemory, at);
+  }
+  file->mode = mode;
+  file->handle = handle;
+  file->fullPath = std::move(path.path);
+
+  const host::DosResult<bool> device = files.store.isCharacterDevice(handle);
+  if (!device.ok() && host::isCriticalError(device.error)) {
+    files.store.close(handle);
+    raiseIfCriticalError(device.error, false, at);
+  }
+  if (device.ok() && device.value) {
+    if (files.store.setRawMode(handle) != DosError::none) {
+      files.store.close(handle);
+      raiseRunTimeError(ErrorNumber::deviceIoError, at);
+    }
+    file->device = true;
+    file->capacity = 1;
+  }
+  file->cutPending = mode == FileMode::output && !file->device;
+  slot = std::move(file);
+}
+
+bool atEndOfFile(TextFiles& files, int channel, FailurePlace at) {
+  OpenFile* file = channelFile(files, channel, at);
+  if (file->mode != FileMode::input) raiseRunTimeError(ErrorNumber::badFileMode, at);
+  if (!takeByte(files.store, *file, at)) return true;
+  putBack(*file);
+  return false;
+}
+
+std::string readLine(TextFiles& files, int channel, FailurePlace at) {
+  std::string line;
+  readLine(files, channel, line, at);
+  return line;
+}
+
+void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at) {
+  OpenFile* file = channelFile(files, channel, at);
+  if (file->mode != FileMode::input) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
+  host::FileStore& store = files.store;
+  std::optional<char> byte = takeByte(store, *file, at);
+  if (!byte) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
+
+  LineGatherer line(into, at);
+  while (byte) {
+    switch (*byte) {
+      case '\r': {
+        // A carriage return ends the line; one line feed right after it goes with it.
+        const std::optional<char> next = takeByte(store, *file, at);
+        if (next && *next != '\n') putBack(*file);
+        line.finish();
+        return;
+      }
+      case '\n':
+        // Line feeds belong to the line, and so does a carriage return right after them.
+        while (byte == '\n') {
+          line.add('\n');
+          byte = takeByte(store, *file, at);
+        }
+        if (byte == '\r') {
+          line.add('\r');
+          byte = takeByte(store, *file, at);
+        }
+        continue;
+      case '\0':
+        break;
+      default:
+        if (line.room() == 0) line.add(*byte);  // refused: the line is at its longest
+        line.addRun(takeRunFromLastByte(*file, line.room()));
+        break;
+    }
+    byte = takeByte(store, *file, at);
+  }
+  line.finish();
+}
+
+void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at) {
+  OpenFile* file = channelFile(files, channel, at);
+  if (file->mode != FileMode::output) raiseRunTimeError(ErrorNumber::badFileMode, at);
+  putBytes(files, channel, *file, text, at);
+  putBytes(files, channel, *file, "\r\n", at);
+}
+
+void closeChannels(TextFiles& files, std::span<const int> channels, FailurePlace at) {
+  if (channels.empty()) {
+    closeAllChannels(files, at);
+    return;
+  }
+  for (const int channel : channels) {
+    if (validChannel(channel)) closeOne(files, channel, at);
+  }
+}
+
+void closeAllChannels(TextFiles& files, FailurePlace at) {
+  for (int channel = 1; channel <= 255; ++channel) closeOne(files, channel, at);
+}
+
+}  // namespace tolvy

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/host.h"
+#include "runtime/console/console.h"
+#include "runtime/failures/run_time_error.h"
+#include "runtime/files/text_files.h"
+
+namespace tolvy {
+
+/// The end step that closes the program's channels, filled by the text files.
+using ChannelSlot = void (*)(TextFiles& files, FailurePlace at);
+
+/// Everything one run owns, from the start steps to the end steps.
+struct RunState {
+  explicit RunState(const host::Host& h)
+      : host(h), console(h.terminal), files(h.files, h.directory) {}
+  host::Host host;  // references to the host's services
+  Console console;
+  TextFiles files;
+  std::uint16_t errorNumber = 0;  // what the failure ending the run was raised with
+  ChannelSlot channelSlot = nullptr;
+  bool breakCheckingOff = false;
+  bool programMode = false;
+  bool directoryLocked = false;
+  bool endSignalsHeld = false;
+};
+
+}  // namespace tolvy

@@ -1,9 +1,0 @@
-#include "runtime/run_time_error.h"
-
-namespace tolvy {
-
-void raiseRunTimeError(ErrorNumber number, FailurePlace place) {
-  throw RunTimeError(number, place);
-}
-
-}  // namespace tolvy

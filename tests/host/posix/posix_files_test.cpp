@@ -1,0 +1,209 @@
+#include "host/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "host/posix/posix_system.h"
+#include "runtime/files/text_files.h"
+#include "tests/host/temp_working_directory.h"
+#include "tests/support/run_error_assert.h"
+
+namespace tolvy {
+namespace {
+
+using host::DosError;
+namespace fs = std::filesystem;
+
+constexpr FailurePlace kAt{0x0006, 0x0002};
+
+class PosixFilesTest : public ::testing::Test {
+ protected:
+  bool isOpen(int channel) const {
+    return files.channels[static_cast<std::size_t>(channel)] != nullptr;
+  }
+  fs::path at(const std::string& name) const { return temp.path() / name; }
+
+  testing::TempWorkingDirectory temp;
+  host::PosixFiles posix;
+  TextFiles files{posix, posix};
+};
+
+TEST_F(PosixFilesTest, GivesTheWorkingDirectoryInDosForm) {
+  fs::create_directories(at("bbs.node.1/Sub"));
+  fs::current_path(at("bbs.node.1/Sub"));
+  std::string expected;
+  for (const char c : fs::current_path().string().substr(1)) {
+    expected += c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  }
+  EXPECT_EQ(posix.currentDirectory('C').value, expected);
+  EXPECT_TRUE(expected.ends_with("\\BBS.NODE.1\\SUB"));
+  fs::current_path("/");
+  EXPECT_EQ(posix.currentDirectory('C').value, "");
+}
+
+TEST_F(PosixFilesTest, ReadsADropFileByEveryNameASysopMightGive) {
+  fs::create_directories(at("node1"));
+  testing::writeHostFile(at("node1/door.sys"), "COM1:\r\n");
+  const std::string names[] = {"node1\\door.sys", "NODE1\\DOOR.SYS", "node1/Door.SYS",
+                               at("node1/door.sys").string()};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    openTextFile(files, name, 1, FileMode::input, kAt);
+    EXPECT_EQ(readLine(files, 1, kAt), "COM1:");
+    closeAllChannels(files, kAt);
+  }
+}
+
+TEST_F(PosixFilesTest, WorksInADirectoryThatNoDosNameReaches) {
+  fs::create_directories(at("bbs.node.1"));
+  fs::current_path(at("bbs.node.1"));
+  testing::writeHostFile("door.sys", "line\r\n");
+  openTextFile(files, "DOOR.SYS", 1, FileMode::input, kAt);
+  EXPECT_EQ(readLine(files, 1, kAt), "line");
+  openTextFile(files, "tolvy.tmp", 2, FileMode::output, kAt);
+  writeLine(files, 2, "record", kAt);
+  closeAllChannels(files, kAt);
+  EXPECT_EQ(testing::readHostFile(at("bbs.node.1/tolvy.tmp")), "record\r\n");
+}
+
+TEST_F(PosixFilesTest, NamesACreatedFileByItsDosNameInLowerCase) {
+  openTextFile(files, "AVeryLongName", 2, FileMode::output, kAt);
+  closeAllChannels(files, kAt);
+  EXPECT_TRUE(fs::exists(at("averylon.gna")));
+
+  // An existing file keeps its own name.
+  testing::writeHostFile(at("Tolvy.Dat"), "old");
+  openTextFile(files, "tolvy.dat", 2, FileMode::output, kAt);
+  writeLine(files, 2, "new", kAt);
+  closeAllChannels(files, kAt);
+  EXPECT_EQ(testing::readHostFile(at("Tolvy.Dat")), "new\r\n");
+  EXPECT_FALSE(fs::exists(at("tolvy.dat")));
+}
+
+TEST_F(PosixFilesTest, ReportsMissingFilesAndDirectoriesAndDirectoriesGivenAsFiles) {
+  fs::create_directories(at("node1"));
+  EXPECT_RUN_ERROR(openTextFile(files, "missing.sys", 1, FileMode::input, kAt),
+                   ErrorNumber::fileNotFound);
+  EXPECT_RUN_ERROR(openTextFile(files, "nodir\\door.sys", 1, FileMode::input, kAt),
+                   ErrorNumber::pathNotFound);
+  EXPECT_RUN_ERROR(openTextFile(files, "nodir\\tolvy.tmp", 2, FileMode::output, kAt),
+                   ErrorNumber::pathNotFound);
+  EXPECT_RUN_ERROR(openTextFile(files, "node1", 1, FileMode::input, kAt),
+                   ErrorNumber::pathFileAccessError);
+  EXPECT_RUN_ERROR(openTextFile(files, "node1", 2, FileMode::output, kAt),
+                   ErrorNumber::pathFileAccessError);
+  EXPECT_FALSE(isOpen(1));
+  EXPECT_FALSE(isOpen(2));
+  EXPECT_FALSE(fs::exists(at("nodir")));  // no directory is ever created
+}
+
+// Read-only by its mode for an ordinary user; root needs the immutable flag.
+bool makeUnwritable(const fs::path& path) {
+  if (::geteuid() != 0) return ::chmod(path.c_str(), 0444) == 0;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  const bool made = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                    (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (fd >= 0) ::close(fd);
+  return made;
+}
+
+void makeWritable(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  int flags = 0;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) ::close(fd);
+  ::chmod(path.c_str(), 0644);
+}
+
+TEST_F(PosixFilesTest, ReportsAFileThatCannotBeOpenedForWriting) {
+  testing::writeHostFile(at("tolvy.dat"), "kept\r\n");
+  if (!makeUnwritable(at("tolvy.dat"))) GTEST_SKIP() << "no way to make a file unwritable here";
+  EXPECT_RUN_ERROR(openTextFile(files, "tolvy.dat", 2, FileMode::output, kAt),
+                   ErrorNumber::pathFileAccessError);
+  EXPECT_FALSE(isOpen(2));
+  openTextFile(files, "tolvy.dat", 1, FileMode::input, kAt);
+  EXPECT_EQ(readLine(files, 1, kAt), "kept");
+  closeAllChannels(files, kAt);
+  makeWritable(at("tolvy.dat"));
+}
+
+TEST_F(PosixFilesTest, ReportsAFileSizeLimitAsDiskFullAndKeepsWhatWasWritten) {
+  const host::PosixSystem system;  // ignores SIGXFSZ, as the program does
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+
+  openTextFile(files, "tolvy.tmp", 2, FileMode::output, kAt);
+  writeLine(files, 2, std::string(700, 'a'), kAt);
+  EXPECT_RUN_ERROR(writeLine(files, 2, std::string(700, 'b'), kAt), ErrorNumber::diskFull);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+
+  EXPECT_FALSE(isOpen(2));
+  EXPECT_EQ(testing::readHostFile(at("tolvy.tmp")),
+            std::string(700, 'a') + "\r\n" + std::string(298, 'b'));
+}
+
+TEST_F(PosixFilesTest, TreatsACharacterDeviceAsADeviceChannel) {
+  openTextFile(files, "\\dev\\null", 1, FileMode::input, kAt);
+  EXPECT_TRUE(atEndOfFile(files, 1, kAt));
+  closeAllChannels(files, kAt);
+  openTextFile(files, "\\DEV\\NULL", 2, FileMode::output, kAt);
+  writeLine(files, 2, std::string(2000, 'x'), kAt);
+  closeAllChannels(files, kAt);  // no cut, no sync for a device
+  EXPECT_FALSE(isOpen(2));
+}
+
+TEST_F(PosixFilesTest, RenamesToTheLowerCaseDosNameAndNeverOverAFile) {
+  testing::writeHostFile(at("Tolvy.Tmp"), "new");
+  testing::writeHostFile(at("TOLVY.DAT"), "old");
+  const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
+  EXPECT_EQ(posix.rename(dir + "TOLVY.TMP", dir + "TOLVY.DAT"), DosError::fileExists);
+  EXPECT_EQ(testing::readHostFile(at("TOLVY.DAT")), "old");
+  EXPECT_EQ(posix.remove(dir + "TOLVY.DAT"), DosError::none);
+  EXPECT_EQ(posix.rename(dir + "TOLVY.TMP", dir + "TOLVY.DAT"), DosError::none);
+  EXPECT_EQ(testing::readHostFile(at("tolvy.dat")), "new");
+  EXPECT_FALSE(fs::exists(at("Tolvy.Tmp")));
+  EXPECT_EQ(posix.rename(dir + "TOLVY.DAT", dir + "TOLVY.DAT"), DosError::fileExists);
+}
+
+TEST_F(PosixFilesTest, LocksTheCurrentDirectoryItself) {
+  const int other = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_TRUE(posix.lockLedgerUpdates());
+  EXPECT_TRUE(posix.lockLedgerUpdates());  // held already
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  posix.unlockLedgerUpdates();
+  posix.unlockLedgerUpdates();  // harmless when not held
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+}
+
+TEST_F(PosixFilesTest, ClosesAfterSyncingAndForgetsTheHandle) {
+  const std::string path = "C:\\" + posix.currentDirectory('C').value + "\\F.TXT";
+  const host::DosResult<host::Handle> created = posix.create(path);
+  ASSERT_TRUE(created.ok());
+  EXPECT_EQ(posix.write(created.value, std::span<const char>("abc", 3)).value, 3u);
+  EXPECT_EQ(posix.close(created.value), DosError::none);
+  EXPECT_EQ(posix.close(created.value), DosError::invalidHandle);
+  EXPECT_EQ(posix.extendedError(), DosError::invalidHandle);
+  std::array<char, 4> buffer{};
+  EXPECT_EQ(posix.read(created.value, buffer).error, DosError::invalidHandle);
+}
+
+}  // namespace
+}  // namespace tolvy
