@@ -36,10 +36,12 @@ enum class DosError : std::uint8_t {
   cannotMakeDirectoryEntry = 0x52,
 };
 
-/// True for the errors that DOS raises through its critical-error interrupt.
+/// True for the errors that DOS raises through its critical-error interrupt: the
+/// interrupt's own codes, and the sharing and lock violations that a sharing check raises
+/// there.
 constexpr bool isCriticalError(DosError error) {
   const auto code = static_cast<std::uint8_t>(error);
-  return code >= 0x13 && code <= 0x1F;
+  return code >= 0x13 && code <= 0x21;
 }
 
 /// A value or the DOS error that kept it from being given.

@@ -2,9 +2,10 @@
 // and cursor, wraps at once after the last column and scrolls the whole screen, bottom row
 // included, which the console's own output never does.
 
+#include "runtime/console/teletype.h"
+
 #include <string_view>
 
-#include "runtime/console/console.h"
 #include "runtime/console/console_screen.h"
 
 namespace tolvy {

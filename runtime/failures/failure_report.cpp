@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "runtime/console/teletype.h"
 #include "runtime/failures/message_table.h"
 
 namespace tolvy {

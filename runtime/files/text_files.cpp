@@ -6,7 +6,7 @@
 #include <new>
 #include <optional>
 
-#include "runtime/files/critical_error.h"
+#include "runtime/files/dos_failures.h"
 #include "runtime/files/file_names.h"
 
 namespace tolvy {
@@ -51,48 +51,6 @@ OpenFile* channelFile(TextFiles& files, int channel, FailurePlace at) {
   OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
   if (file == nullptr) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
   return file;
-}
-
-// Access denied means a sharing or lock violation only when the extended error says so.
-ErrorNumber accessDeniedNumber(host::FileStore& store) {
-  const DosError extended = store.extendedError();
-  if (extended == DosError::sharingViolation || extended == DosError::lockViolation) {
-    return ErrorNumber::permissionDenied;
-  }
-  return ErrorNumber::pathFileAccessError;
-}
-
-[[noreturn]] void raiseOpenFailure(host::FileStore& store, DosError error, bool afterCreate,
-                                   FileMode mode, FailurePlace at) {
-  raiseIfCriticalError(error, false, at);
-  if (error == DosError::accessDenied) raiseRunTimeError(accessDeniedNumber(store), at);
-  if (mode == FileMode::input) {
-    if (error == DosError::pathNotFound) raiseRunTimeError(ErrorNumber::pathNotFound, at);
-    raiseRunTimeError(ErrorNumber::fileNotFound, at);
-  }
-  if (error == DosError::pathNotFound && !afterCreate) {
-    raiseRunTimeError(ErrorNumber::pathNotFound, at);
-  }
-  if (error == DosError::fileNotFound) raiseRunTimeError(ErrorNumber::fileNotFound, at);
-  raiseRunTimeError(ErrorNumber::tooManyFiles, at);
-}
-
-[[noreturn]] void raiseCreateFailure(host::FileStore& store, DosError error, FailurePlace at) {
-  raiseIfCriticalError(error, false, at);
-  if (error == DosError::accessDenied) {
-    raiseRunTimeError(store.extendedError() == DosError::cannotMakeDirectoryEntry
-                          ? ErrorNumber::tooManyFiles
-                          : ErrorNumber::pathFileAccessError,
-                      at);
-  }
-  if (error == DosError::fileNotFound) raiseRunTimeError(ErrorNumber::fileNotFound, at);
-  raiseRunTimeError(ErrorNumber::tooManyFiles, at);
-}
-
-// A failed refill or write-out: a critical error as such, anything else as access denied.
-ErrorNumber transferFailureNumber(host::FileStore& store, DosError error, bool device) {
-  if (host::isCriticalError(error)) return criticalErrorNumber(error, device);
-  return accessDeniedNumber(store);
 }
 
 // An existing file is not emptied on opening; a missing one is created, and opened again

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/ascii_case.h"
+#include "runtime/console/teletype.h"
 #include "runtime/files/file_names.h"
 
 namespace tolvy {

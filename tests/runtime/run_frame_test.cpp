@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/console/teletype.h"
 #include "tests/support/fake_host.h"
 
 namespace tolvy {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "runtime/files/critical_error.h"
+#include "runtime/files/dos_failures.h"
 
 namespace tolvy::host {
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/console/teletype.h"
 #include "runtime/run_frame.h"
 #include "tests/support/fake_host.h"
 
