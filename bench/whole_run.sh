@@ -43,8 +43,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tolvy-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# The run's own environment: the built-in interpreter does the swap.
-run_env=(env -u COMSPEC -u NO87)
+# The run's own environment: the built-in interpreter does the swap. Taken out of the
+# script's own, so that tolvy is started straight from the shell like the others, not
+# through env.
+unset COMSPEC NO87
 
 now_us() { echo $((${EPOCHREALTIME/./})); }
 
@@ -81,7 +83,7 @@ make_drop_file() {
 record_line() { printf '%s  .25  4  10  40' "$1"; }
 
 # The three operations; each starts from a fresh copy of the ledger, made before the clock.
-op_tolvy() { "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null; }
+op_tolvy() { "$tolvy" DOOR.SYS >/dev/null; }
 op_floor() { "$floor"; }
 op_dd() { dd if=tolvy.dat of=copy.dat bs=512 conv=fsync status=none; }
 # The one-liner: the user's line replaced, or the record added at the end.
@@ -116,7 +118,7 @@ peak_rss() {
   local op=$1
   prepare
   case $op in
-    op_tolvy) /usr/bin/time -f %M -o rss.txt "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null ;;
+    op_tolvy) /usr/bin/time -f %M -o rss.txt "$tolvy" DOOR.SYS >/dev/null ;;
     op_floor) /usr/bin/time -f %M -o rss.txt "$floor" ;;
     op_dd) /usr/bin/time -f %M -o rss.txt dd if=tolvy.dat of=copy.dat bs=512 conv=fsync \
       status=none ;;
@@ -195,7 +197,7 @@ echo "tolvy peak memory the same (within 5%) at $smallest and $largest users:" \
 # and every system call of a run at 1,000 users, the size most boards have.
 if command -v strace >/dev/null; then
   prepare
-  "${run_env[@]}" strace -f -qq -e trace=read,write,fsync,fdatasync -o strace.txt \
+  strace -f -qq -e trace=read,write,fsync,fdatasync -o strace.txt \
     "$tolvy" DOOR.SYS >/dev/null
   echo
   echo "System calls of one tolvy run at $largest users ($(stat -c %s ledger.master) bytes):"
@@ -208,7 +210,7 @@ if command -v strace >/dev/null; then
   user=$(printf 'User %07d' 990)
   make_drop_file "$user"
   prepare
-  "${run_env[@]}" strace -c -f -o calls.txt "$tolvy" DOOR.SYS >/dev/null
+  strace -c -f -o calls.txt "$tolvy" DOOR.SYS >/dev/null
   # The lines between the two rules of dashes: calls in the fourth column, the name last.
   calls=$(awk '/^-/ { rule++; next } rule == 1 { n[$NF] = $4; total += $4 }
     END { for (c in n) printf "%s %d\n", c, n[c] | "sort -k2,2nr -k1,1"; close("sort -k2,2nr -k1,1")
