@@ -1,11 +1,13 @@
 #include "runtime/files/text_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
 
+#include "host/ascii_case.h"
 #include "runtime/files/dos_failures.h"
 #include "runtime/files/file_names.h"
 
@@ -28,12 +30,13 @@ struct OpenFile {
   std::string fullPath;
   bool device = false;
   std::size_t capacity = kBufferSize;  // one byte for a character device
-  std::array<char, kBufferSize> buffer{};
+  alignas(64) std::array<char, kBufferSize> buffer{};
   std::size_t filled = 0;    // input: bytes the last refill gave
   std::size_t position = 0;  // input: the next byte to take
   bool atEnd = false;
   std::size_t waiting = 0;  // output: bytes not yet written out
   bool cutPending = false;
+  std::string line;  // input: the last line read that did not lie within one record
 };
 
 void OpenFileDeleter::operator()(OpenFile* file) const {
@@ -50,6 +53,13 @@ OpenFile* channelFile(TextFiles& files, int channel, FailurePlace at) {
   if (!validChannel(channel)) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
   OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
   if (file == nullptr) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
+  return file;
+}
+
+// The channel as writeLine takes it.
+OpenFile* outputFile(TextFiles& files, int channel, FailurePlace at) {
+  OpenFile* file = channelFile(files, channel, at);
+  if (file->mode != FileMode::output) raiseRunTimeError(ErrorNumber::badFileMode, at);
   return file;
 }
 
@@ -175,16 +185,47 @@ constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
 // How many of the bytes come before the first one that has a rule of its own. Every such
 // byte is a control byte, so eight bytes at a time are passed over while none of them is
-// below a blank; from the first word that has one, byte by byte.
+// below a blank; in a word that has one, the first is found, and if it has no rule (a tab),
+// the words go on after it.
 std::size_t countPlainBytes(const char* bytes, std::size_t count) {
   std::size_t plain = 0;
-  for (; plain + 8 <= count; plain += 8) {
+  while (plain + 8 <= count) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes + plain, sizeof word);
-    if (((word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80)) != 0) break;
+    // The lowest byte marked is below a blank; those above it may be marked by its borrow.
+    const std::uint64_t below = (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
+    if (below == 0) {
+      plain += 8;
+      continue;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      plain += static_cast<std::size_t>(std::countr_zero(below)) / 8;
+    } else {
+      while (static_cast<unsigned char>(bytes[plain]) >= ' ') ++plain;
+    }
+    if (kHasRule[static_cast<unsigned char>(bytes[plain])]) return plain;
+    ++plain;
   }
   while (plain < count && !kHasRule[static_cast<unsigned char>(bytes[plain])]) ++plain;
   return plain;
+}
+
+// The common line of a disk file: plain bytes and a carriage return, all in the buffer
+// together with the byte after the carriage return, so that nothing is refilled and the
+// line can be given where it stands. The line feed after it is consumed; any other byte
+// stays for the next line. Nothing when the line is any other; runsToEnd then tells
+// whether plain bytes fill the rest of the buffer.
+std::optional<std::string_view> lineWithinRecord(OpenFile& file, bool& runsToEnd) {
+  runsToEnd = false;
+  if (file.atEnd || file.device) return std::nullopt;
+  const char* const start = file.buffer.data() + file.position;
+  const std::size_t left = file.filled - file.position;
+  const std::size_t plain = countPlainBytes(start, left);
+  runsToEnd = plain == left && left > 0;
+  if (plain + 1 >= left || start[plain] != '\r') return std::nullopt;
+  file.position += plain + 1;
+  if (file.buffer[file.position] == '\n') ++file.position;
+  return std::string_view(start, plain);
 }
 
 // The plain byte just taken, which still stands in the buffer, together with the plain
@@ -203,7 +244,8 @@ std::string_view takeRunFromLastByte(OpenFile& file, std::size_t most) {
 // had, so a caller reading line after line into one text allocates only for longer lines.
 class LineGatherer {
  public:
-  LineGatherer(std::string& line, FailurePlace at) : at_(at), line_(line) { line_.clear(); }
+  /// Goes on from what the line holds.
+  LineGatherer(std::string& line, FailurePlace at) : at_(at), length_(line.size()), line_(line) {}
 
   void add(char byte) {
     if (length_ == kLongestLine) raiseRunTimeError(ErrorNumber::illegalFunctionCall, at_);
@@ -244,9 +286,74 @@ class LineGatherer {
   FailurePlace at_;
   std::array<char, kPieceSize> piece_;  // only its first count_ bytes are ever read
   std::size_t count_ = 0;
-  std::size_t length_ = 0;
+  std::size_t length_;
   std::string& line_;
 };
+
+// Adds bytes to the line by the rules until it ends, starting with the byte just taken
+// (nothing: the data ended, and so does the line).
+void gatherLine(host::FileStore& store, OpenFile& file, std::optional<char> byte, std::string& into,
+                FailurePlace at) {
+  LineGatherer line(into, at);
+  while (byte) {
+    switch (*byte) {
+      case '\r': {
+        // A carriage return ends the line; one line feed right after it goes with it.
+        const std::optional<char> next = takeByte(store, file, at);
+        if (next && *next != '\n') putBack(file);
+        line.finish();
+        return;
+      }
+      case '\n':
+        // Line feeds belong to the line, and so does a carriage return right after them.
+        while (byte == '\n') {
+          line.add('\n');
+          byte = takeByte(store, file, at);
+        }
+        if (byte == '\r') {
+          line.add('\r');
+          byte = takeByte(store, file, at);
+        }
+        continue;
+      case '\0':
+        break;
+      default:
+        if (line.room() == 0) line.add(*byte);  // refused: the line is at its longest
+        line.addRun(takeRunFromLastByte(file, line.room()));
+        break;
+    }
+    byte = takeByte(store, file, at);
+  }
+  line.finish();
+}
+
+// A line of a disk file whose plain bytes run to the end of the buffer: they are kept, the
+// buffer is refilled, and the line goes on in the next record, as the next line most
+// often ends there. Given from the channel's store.
+std::string_view lineAcrossRecords(host::FileStore& store, OpenFile& file, FailurePlace at) {
+  std::string& line = file.line;
+  const std::string_view first(file.buffer.data() + file.position, file.filled - file.position);
+  try {
+    line.assign(first);
+  } catch (const std::bad_alloc&) {
+    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
+  }
+  file.position = file.filled;
+  if (refill(store, file, at)) {
+    bool runsToEnd = false;
+    if (const std::optional<std::string_view> rest = lineWithinRecord(file, runsToEnd)) {
+      try {
+        line.append(*rest);
+      } catch (const std::bad_alloc&) {
+        raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
+      }
+      return line;
+    }
+  }
+  // Anything else from here byte by byte; at the end of the data the line is complete.
+  gatherLine(store, file, takeByte(store, file, at), line, at);
+  return line;
+}
 
 void closeOne(TextFiles& files, int channel, FailurePlace at) {
   OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
@@ -319,57 +426,130 @@ bool atEndOfFile(TextFiles& files, int channel, FailurePlace at) {
   return false;
 }
 
-std::string readLine(TextFiles& files, int channel, FailurePlace at) {
-  std::string line;
-  readLine(files, channel, line, at);
-  return line;
+std::string_view readLine(TextFiles& files, int channel, FailurePlace at) {
+  OpenFile* file = channelFile(files, channel, at);
+  if (file->mode != FileMode::input) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
+  bool runsToEnd = false;
+  if (const std::optional<std::string_view> within = lineWithinRecord(*file, runsToEnd)) {
+    return *within;
+  }
+  if (runsToEnd) return lineAcrossRecords(files.store, *file, at);
+
+  // Any other line is taken byte by byte, as the rules read, into the channel's own store.
+  host::FileStore& store = files.store;
+  const std::optional<char> byte = takeByte(store, *file, at);
+  if (!byte) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
+  file->line.clear();
+  gatherLine(store, *file, byte, file->line, at);
+  return file->line;
 }
 
 void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at) {
-  OpenFile* file = channelFile(files, channel, at);
-  if (file->mode != FileMode::input) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
-  host::FileStore& store = files.store;
-  std::optional<char> byte = takeByte(store, *file, at);
-  if (!byte) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
-
-  LineGatherer line(into, at);
-  while (byte) {
-    switch (*byte) {
-      case '\r': {
-        // A carriage return ends the line; one line feed right after it goes with it.
-        const std::optional<char> next = takeByte(store, *file, at);
-        if (next && *next != '\n') putBack(*file);
-        line.finish();
-        return;
-      }
-      case '\n':
-        // Line feeds belong to the line, and so does a carriage return right after them.
-        while (byte == '\n') {
-          line.add('\n');
-          byte = takeByte(store, *file, at);
-        }
-        if (byte == '\r') {
-          line.add('\r');
-          byte = takeByte(store, *file, at);
-        }
-        continue;
-      case '\0':
-        break;
-      default:
-        if (line.room() == 0) line.add(*byte);  // refused: the line is at its longest
-        line.addRun(takeRunFromLastByte(*file, line.room()));
-        break;
-    }
-    byte = takeByte(store, *file, at);
+  const std::string_view line = readLine(files, channel, at);
+  try {
+    into.assign(line);
+  } catch (const std::bad_alloc&) {
+    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
   }
-  line.finish();
 }
 
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at) {
-  OpenFile* file = channelFile(files, channel, at);
-  if (file->mode != FileMode::output) raiseRunTimeError(ErrorNumber::badFileMode, at);
+  OpenFile* file = outputFile(files, channel, at);
+  if (!file->device && text.size() + 2 <= file->capacity - file->waiting) {
+    // The line and its line end fit the buffer as it stands: no write-out can come.
+    char* const into = std::copy_n(text.data(), text.size(), file->buffer.data() + file->waiting);
+    into[0] = '\r';
+    into[1] = '\n';
+    file->waiting += text.size() + 2;
+    return;
+  }
   putBytes(files, channel, *file, text, at);
   putBytes(files, channel, *file, "\r\n", at);
+}
+
+namespace {
+
+// The cheap test of a replacement, its first bytes taken eight at a time.
+class CheapLineTest {
+ public:
+  explicit CheapLineTest(const LineReplacement& replacement)
+      : beginning_(replacement.beginning),
+        shortest_(std::max(replacement.shortest, replacement.beginning.size())) {
+    std::array<char, 8> first{};
+    std::array<unsigned char, 8> mask{};
+    const std::size_t count = std::min<std::size_t>(beginning_.size(), 8);
+    std::copy_n(beginning_.data(), count, first.data());
+    std::fill_n(mask.data(), count, 0xFF);
+    std::memcpy(&mask_, mask.data(), sizeof mask_);
+    first_ = host::lowerAsciiWord(host::asciiWordAt(first.data())) & mask_;
+  }
+
+  bool passes(std::string_view line) const {
+    if (line.size() < shortest_) return false;
+    if (line.size() < 8) return host::beginsWithFolded(line, beginning_);
+    return (host::lowerAsciiWord(host::asciiWordAt(line.data())) & mask_) == first_;
+  }
+
+ private:
+  std::string_view beginning_;
+  std::size_t shortest_;
+  std::uint64_t first_ = 0;
+  std::uint64_t mask_ = 0;
+};
+
+}  // namespace
+
+std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement& replacement,
+                      const LineCopyPlaces& at) {
+  OpenFile* const input = channelFile(files, from, at.endTest);
+  if (input->mode != FileMode::input) raiseRunTimeError(ErrorNumber::badFileMode, at.endTest);
+  const CheapLineTest cheap(replacement);
+  const auto replaces = [&](std::string_view line) {
+    return cheap.passes(line) && replacement.rule(line);
+  };
+  std::size_t count = 0;
+
+  // Lines carried over that stand in the input's buffer followed by CR LF, which is what
+  // writeLine would write for them: they reach the output together, before the buffer is
+  // refilled and before anything else is written, so that every transfer comes as it would.
+  const char* carried = nullptr;
+  std::size_t carriedSize = 0;
+  const auto writeCarried = [&] {
+    if (carriedSize == 0) return;
+    putBytes(files, to, *outputFile(files, to, at.writeLine),
+             std::string_view(carried, carriedSize), at.writeLine);
+    carriedSize = 0;
+  };
+
+  for (;;) {
+    const std::size_t start = input->position;
+    bool runsToEnd = false;
+    if (const std::optional<std::string_view> line = lineWithinRecord(*input, runsToEnd)) {
+      if (replaces(*line)) {
+        writeCarried();
+        writeLine(files, to, replacement.replacement, at.writeReplacement);
+        ++count;
+      } else if (input->position - start == line->size() + 2) {
+        if (carriedSize == 0) carried = line->data();
+        carriedSize += line->size() + 2;
+      } else {
+        writeCarried();
+        writeLine(files, to, *line, at.writeLine);
+      }
+      continue;
+    }
+    writeCarried();
+    // The end test is false whenever plain bytes stand in the buffer.
+    if (!runsToEnd && atEndOfFile(files, from, at.endTest)) return count;
+    const std::string_view line = runsToEnd ? lineAcrossRecords(files.store, *input, at.read)
+                                            : readLine(files, from, at.read);
+    if (replaces(line)) {
+      writeLine(files, to, replacement.replacement, at.writeReplacement);
+      ++count;
+    } else {
+      writeLine(files, to, line, at.writeLine);
+    }
+  }
 }
 
 void closeChannels(TextFiles& files, std::span<const int> channels, FailurePlace at) {

@@ -1,9 +1,17 @@
+#include "ratio/ratio_ledger.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+
+#include "host/ascii_case.h"
 #include "ratio/run_sequence.h"
+#include "runtime/files/text_files.h"
 #include "runtime/run_frame.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/line_by_line_ledger.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -130,6 +138,119 @@ TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
   runFor("Ann", "20", "20");
   EXPECT_TRUE(fake.system.programsRun.empty());
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Ann  1  1  20  20\r\n");
+}
+
+// The record rule written again as a pattern: the name in either case, then four figures,
+// each a blank, a blank or "-", and a magnitude of number text.
+bool isUsersRecordByPattern(std::string_view line, std::string_view name) {
+  static const std::regex figures(
+      "( [ -]([0-9]+(\\.[0-9]+)?|\\.[0-9]+|[0-9](\\.[0-9]+)?[Ee][+-][0-9][0-9])){4}");
+  return line.size() >= name.size() &&
+         host::lowerAscii(line.substr(0, name.size())) == host::lowerAscii(name) &&
+         std::regex_match(line.begin() + static_cast<std::ptrdiff_t>(name.size()), line.end(),
+                          figures);
+}
+
+// Ledgers a board could hold and a few it should not: records of the user in any case,
+// other users whose names contain the user's, figures of every form and some that are no
+// figures, any bytes, every kind of line end, NULs and end-of-file marks, lines long enough
+// to cross records and a few too long to read.
+std::string randomLedger(std::mt19937& random, std::string_view user) {
+  const auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const std::string_view figures[] = {"  .5",      "  2",   " -3",        "  1.234568E+07",
+                                      "  8.1E-08", "  150", "  .2466667", "  1E+7",
+                                      "  x",       " 5"};
+  const auto recordLike = [&](std::string_view name) {
+    std::string line(name);
+    const std::size_t count = pick(8) == 0 ? 3 + pick(3) : 4;
+    for (std::size_t i = 0; i < count; ++i) line += figures[pick(std::size(figures))];
+    return line;
+  };
+  const auto anyCase = [&](std::string_view text) {
+    std::string changed(text);
+    for (char& byte : changed) {
+      if (pick(2) == 0) byte = pick(2) == 0 ? host::upperAscii(byte) : host::lowerAscii(byte);
+    }
+    return changed;
+  };
+  const std::string_view lineEnds[] = {"\r\n", "\r\n", "\r\n",   "\r\n",   "\r",
+                                       "\n",   "\n\r", "\r\r\n", "\r\n\n", ""};
+  std::string ledger;
+  const bool nearTheLongestLine = pick(25) == 0;
+  const std::size_t lines = pick(4) == 0 ? pick(400) : pick(60);
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string line;
+    switch (pick(10)) {
+      case 0:
+      case 1:
+        line = recordLike(anyCase(user));
+        break;
+      case 2:
+        line = recordLike("Jo" + std::string(user) + "ne");
+        break;
+      case 3:
+        for (std::size_t n = pick(40); n > 0; --n) line.push_back(static_cast<char>(pick(256)));
+        break;
+      case 4:
+        line = std::string(nearTheLongestLine && pick(3) == 0 ? 32760 + pick(10) : pick(1100), 'w');
+        break;
+      default:
+        line = recordLike("User " + std::to_string(pick(100000)));
+    }
+    if (pick(20) == 0) line.insert(pick(line.size() + 1), 1, '\0');
+    ledger += line;
+    ledger += lineEnds[pick(std::size(lineEnds))];
+  }
+  if (pick(10) == 0) ledger.insert(pick(ledger.size() + 1), "\x1A");
+  return ledger;
+}
+
+TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {
+  constexpr const char* kRootLedger = "C:\\TOLVY.DAT";
+  constexpr const char* kRootWorkFile = "C:\\TOLVY.TMP";
+  std::mt19937 random(20240601);
+  const std::string_view users[] = {"Ann Lee", "ANN", "", "Corporal Clegg", "User 4"};
+  int tooLong = 0;
+  int withWorkFile = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string_view user = users[static_cast<std::size_t>(round) % std::size(users)];
+    const std::string ledger = randomLedger(random, user);
+    const std::string record = std::string(user) + "  1  1  20  20";
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", user \"" << user << '"');
+
+    testing::FakeHost fake;
+    fake.files.files[kRootLedger] = ledger;
+    const bool leftOver = round % 3 == 0;  // a work file an earlier run left
+    if (leftOver) fake.files.files[kRootWorkFile] = "left over";
+    RunState run(fake.host());
+    try {
+      updateRatioLedger(run, user, record);
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number(), ErrorNumber::illegalFunctionCall);
+      EXPECT_EQ(error.place().segment, 9);
+      EXPECT_EQ(error.place().offset, 4);
+      closeAllChannels(run.files, error.place());
+      ++tooLong;
+    }
+
+    testing::FakeFiles reference;
+    reference.files[kRootLedger] = ledger;
+    if (leftOver) reference.files[kRootWorkFile] = "left over";
+    testing::LineByLineLedger lineByLine(
+        reference, [&](std::string_view line) { return isUsersRecordByPattern(line, user); });
+    lineByLine.update(kRootLedger, kRootWorkFile, record);
+
+    EXPECT_EQ(fake.files.calls, reference.calls);
+    EXPECT_EQ(fake.files.fileBytes(kRootWorkFile), reference.fileBytes(kRootWorkFile));
+    EXPECT_EQ(fake.files.fileBytes(kRootLedger), ledger);
+    if (::testing::Test::HasFailure()) return;
+    withWorkFile += lineByLine.tooLong ? 0 : 1;
+  }
+  // Both kinds of outcome came up often enough to mean something.
+  EXPECT_GT(tooLong, 20);
+  EXPECT_GT(withWorkFile, 1000);
 }
 
 }  // namespace
