@@ -183,49 +183,51 @@ constexpr std::array<bool, 256> kHasRule = [] {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-// How many of the bytes come before the first one that has a rule of its own. Every such
-// byte is a control byte, so eight bytes at a time are passed over while none of them is
-// below a blank; in a word that has one, the first is found, and if it has no rule (a tab),
-// the words go on after it.
-std::size_t countPlainBytes(const char* bytes, std::size_t count) {
-  std::size_t plain = 0;
-  while (plain + 8 <= count) {
+// How many of the bytes come before the first control byte (below a blank): eight at a
+// time while a word holds none.
+std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
+  std::size_t at = 0;
+  for (; at + 8 <= count; at += 8) {
     std::uint64_t word = 0;
-    std::memcpy(&word, bytes + plain, sizeof word);
+    std::memcpy(&word, bytes + at, sizeof word);
     // The lowest byte marked is below a blank; those above it may be marked by its borrow.
     const std::uint64_t below = (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
-    if (below == 0) {
-      plain += 8;
-      continue;
-    }
+    if (below == 0) continue;
     if constexpr (std::endian::native == std::endian::little) {
-      plain += static_cast<std::size_t>(std::countr_zero(below)) / 8;
-    } else {
-      while (static_cast<unsigned char>(bytes[plain]) >= ' ') ++plain;
+      return at + static_cast<std::size_t>(std::countr_zero(below) / 8);
     }
-    if (kHasRule[static_cast<unsigned char>(bytes[plain])]) return plain;
-    ++plain;
+    break;
   }
-  while (plain < count && !kHasRule[static_cast<unsigned char>(bytes[plain])]) ++plain;
+  while (at < count && static_cast<unsigned char>(bytes[at]) >= ' ') ++at;
+  return at;
+}
+
+// How many of the bytes come before the first one that has a rule of its own. Every such
+// byte is a control byte; the others (a tab) are passed over.
+std::size_t countPlainBytes(const char* bytes, std::size_t count) {
+  std::size_t plain = countPrintableBytes(bytes, count);
+  while (plain < count && !kHasRule[static_cast<unsigned char>(bytes[plain])]) {
+    plain += 1 + countPrintableBytes(bytes + plain + 1, count - plain - 1);
+  }
   return plain;
 }
 
-// The common line of a disk file: plain bytes and a carriage return, all in the buffer
+// The common line of a disk file: printable bytes and a carriage return, all in the buffer
 // together with the byte after the carriage return, so that nothing is refilled and the
 // line can be given where it stands. The line feed after it is consumed; any other byte
 // stays for the next line. Nothing when the line is any other; runsToEnd then tells
-// whether plain bytes fill the rest of the buffer.
+// whether printable bytes fill the rest of the buffer.
 std::optional<std::string_view> lineWithinRecord(OpenFile& file, bool& runsToEnd) {
   runsToEnd = false;
   if (file.atEnd || file.device) return std::nullopt;
   const char* const start = file.buffer.data() + file.position;
   const std::size_t left = file.filled - file.position;
-  const std::size_t plain = countPlainBytes(start, left);
-  runsToEnd = plain == left && left > 0;
-  if (plain + 1 >= left || start[plain] != '\r') return std::nullopt;
-  file.position += plain + 1;
+  const std::size_t printable = countPrintableBytes(start, left);
+  runsToEnd = printable == left && left > 0;
+  if (printable + 1 >= left || start[printable] != '\r') return std::nullopt;
+  file.position += printable + 1;
   if (file.buffer[file.position] == '\n') ++file.position;
-  return std::string_view(start, plain);
+  return std::string_view(start, printable);
 }
 
 // The plain byte just taken, which still stands in the buffer, together with the plain
@@ -469,32 +471,30 @@ void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlac
 
 namespace {
 
-// The cheap test of a replacement, its first bytes taken eight at a time.
+// The cheap test of a replacement: the length, then the beginning's first eight bytes and
+// its last eight, each compared at once, folded.
 class CheapLineTest {
  public:
   explicit CheapLineTest(const LineReplacement& replacement)
       : beginning_(replacement.beginning),
         shortest_(std::max(replacement.shortest, replacement.beginning.size())) {
-    std::array<char, 8> first{};
-    std::array<unsigned char, 8> mask{};
-    const std::size_t count = std::min<std::size_t>(beginning_.size(), 8);
-    std::copy_n(beginning_.data(), count, first.data());
-    std::fill_n(mask.data(), count, 0xFF);
-    std::memcpy(&mask_, mask.data(), sizeof mask_);
-    first_ = host::lowerAsciiWord(host::asciiWordAt(first.data())) & mask_;
+    if (beginning_.size() < 8) return;  // compared byte by byte
+    first_ = host::lowerAsciiWord(host::asciiWordAt(beginning_.data()));
+    last_ = host::lowerAsciiWord(host::asciiWordAt(beginning_.data() + beginning_.size() - 8));
   }
 
   bool passes(std::string_view line) const {
     if (line.size() < shortest_) return false;
-    if (line.size() < 8) return host::beginsWithFolded(line, beginning_);
-    return (host::lowerAsciiWord(host::asciiWordAt(line.data())) & mask_) == first_;
+    if (beginning_.size() < 8) return host::beginsWithFolded(line, beginning_);
+    return host::lowerAsciiWord(host::asciiWordAt(line.data())) == first_ &&
+           host::lowerAsciiWord(host::asciiWordAt(line.data() + beginning_.size() - 8)) == last_;
   }
 
  private:
   std::string_view beginning_;
   std::size_t shortest_;
   std::uint64_t first_ = 0;
-  std::uint64_t mask_ = 0;
+  std::uint64_t last_ = 0;
 };
 
 }  // namespace
@@ -522,24 +522,37 @@ std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement&
   };
 
   for (;;) {
-    const std::size_t start = input->position;
+    // The lines that stand within the record, in one pass over it.
     bool runsToEnd = false;
-    if (const std::optional<std::string_view> line = lineWithinRecord(*input, runsToEnd)) {
-      if (replaces(*line)) {
-        writeCarried();
-        writeLine(files, to, replacement.replacement, at.writeReplacement);
-        ++count;
-      } else if (input->position - start == line->size() + 2) {
-        if (carriedSize == 0) carried = line->data();
-        carriedSize += line->size() + 2;
-      } else {
-        writeCarried();
-        writeLine(files, to, *line, at.writeLine);
+    if (!input->device && !input->atEnd) {
+      const char* const buffer = input->buffer.data();
+      const std::size_t filled = input->filled;
+      for (std::size_t position = input->position;;) {
+        const std::size_t printable = countPrintableBytes(buffer + position, filled - position);
+        const std::size_t end = position + printable;
+        if (end + 1 >= filled || buffer[end] != '\r') {
+          runsToEnd = end == filled && printable > 0;
+          break;
+        }
+        const std::string_view line(buffer + position, printable);
+        const bool lineFeed = buffer[end + 1] == '\n';
+        position = end + 1 + (lineFeed ? 1 : 0);
+        input->position = position;
+        if (replaces(line)) {
+          writeCarried();
+          writeLine(files, to, replacement.replacement, at.writeReplacement);
+          ++count;
+        } else if (lineFeed) {
+          if (carriedSize == 0) carried = line.data();
+          carriedSize += printable + 2;
+        } else {
+          writeCarried();
+          writeLine(files, to, line, at.writeLine);
+        }
       }
-      continue;
     }
     writeCarried();
-    // The end test is false whenever plain bytes stand in the buffer.
+    // The end test is false while printable bytes stand in the buffer.
     if (!runsToEnd && atEndOfFile(files, from, at.endTest)) return count;
     const std::string_view line = runsToEnd ? lineAcrossRecords(files.store, *input, at.read)
                                             : readLine(files, from, at.read);

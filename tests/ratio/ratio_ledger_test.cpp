@@ -211,7 +211,7 @@ TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {
   constexpr const char* kRootLedger = "C:\\TOLVY.DAT";
   constexpr const char* kRootWorkFile = "C:\\TOLVY.TMP";
   std::mt19937 random(20240601);
-  const std::string_view users[] = {"Ann Lee", "ANN", "", "Corporal Clegg", "User 4"};
+  const std::string_view users[] = {"Ann Lee", "ANN", "", "Corporal Clegg", "User 4", "Sysop 12"};
   int tooLong = 0;
   int withWorkFile = 0;
   for (int round = 0; round < 1500; ++round) {
