@@ -4,12 +4,22 @@
 // host directory by name, by name upper-cased, or by its DOS short form.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/dos_error.h"
 
 namespace tolvy::host {
+
+/// The process's working directory, read once: the program never changes it.
+struct WorkingDirectory {
+  std::string dosForm;  // "SRV\BBS.NODE.1"; empty for the root
+};
+
+/// The working directory as the process has it now; an error when it has none.
+DosResult<WorkingDirectory> readWorkingDirectory();
 
 struct HostPath {
   std::string directory;  // the host directory that holds (or will hold) the entry
@@ -18,17 +28,33 @@ struct HostPath {
   std::string path() const;
 };
 
-/// The entry of a host directory that one DOS component names: the entry named exactly
-/// so, else one whose name upper-cased is the component, else one whose DOS short form
-/// is; among equals the first in byte order. Nothing when none matches.
+/// The host directory that a full path's last component lies in, and that component.
+struct ParentDirectory {
+  std::string directory;
+  std::string_view last;  // a view into the full path
+};
+
+/// The entries of one host directory that DOS components name, all looked up together: for
+/// each, the entry named exactly so, else one whose name upper-cased is the component, else
+/// one whose DOS short form is; among equals the first in byte order. Nothing for a component
+/// that none matches.
+DosResult<std::vector<std::optional<std::string>>> findEntries(
+    const std::string& directory, std::span<const std::string_view> components);
+
+/// The same for one component.
 DosResult<std::optional<std::string>> findEntry(const std::string& directory,
                                                 std::string_view component);
 
-/// Resolves a full path in DOS form ("C:\BBS\DOOR.SYS"). workingDirectory is the current
-/// directory's DOS form ("SRV\BBS.NODE.1"); a path that begins with it is resolved from
-/// the working directory itself, so a directory that no DOS name could reach still works.
-/// pathNotFound when a directory on the way does not resolve or the drive is not C:; a
-/// last component that does not resolve gives exists false and its name in lower case.
-DosResult<HostPath> resolveHostPath(std::string_view fullPath, std::string_view workingDirectory);
+/// Resolves every directory of a full path in DOS form ("C:\BBS\DOOR.SYS"). A path that
+/// begins with the working directory's DOS form is resolved from the working directory
+/// itself, so a directory that no DOS name could reach still works. pathNotFound when a
+/// directory on the way does not resolve or the drive is not C:; fileNotFound when there is
+/// no last component.
+DosResult<ParentDirectory> resolveParentDirectory(std::string_view fullPath,
+                                                  const WorkingDirectory& working);
+
+/// Resolves a full path: its directories, then its last component. A last component that
+/// does not resolve gives exists false and its name in lower case.
+DosResult<HostPath> resolveHostPath(std::string_view fullPath, const WorkingDirectory& working);
 
 }  // namespace tolvy::host

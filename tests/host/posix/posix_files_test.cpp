@@ -47,7 +47,9 @@ TEST_F(PosixFilesTest, GivesTheWorkingDirectoryInDosForm) {
   EXPECT_EQ(posix.currentDirectory('C').value, expected);
   EXPECT_TRUE(expected.ends_with("\\BBS.NODE.1\\SUB"));
   fs::current_path("/");
-  EXPECT_EQ(posix.currentDirectory('C').value, "");
+  EXPECT_EQ(host::PosixFiles().currentDirectory('C').value, "");
+  // Read once: nothing in a run changes the working directory.
+  EXPECT_EQ(posix.currentDirectory('C').value, expected);
 }
 
 TEST_F(PosixFilesTest, ReadsADropFileByEveryNameASysopMightGive) {
