@@ -92,8 +92,9 @@ DosResult<std::vector<std::optional<std::string>>> findEntries(
   if (unfound.empty()) return found;
 
   struct Matches {
-    std::optional<std::string> upperCased;  // the first in byte order, as is shortForm
+    std::optional<std::string> upperCased;  // the first in byte order
     std::optional<std::string> shortForm;
+    int shortForms = 0;
   };
   std::vector<Matches> matches(unfound.size());
   DIR* listing = ::opendir(directory.c_str());
@@ -113,7 +114,8 @@ DosResult<std::vector<std::optional<std::string>>> findEntries(
       }
       if (match.upperCased) continue;
       if (!shortName) shortName = dosNamePart(name);
-      if (*shortName == component && (!match.shortForm || name < *match.shortForm)) {
+      if (*shortName == component) {
+        ++match.shortForms;
         match.shortForm = std::string(name);
       }
     }
@@ -123,7 +125,11 @@ DosResult<std::vector<std::optional<std::string>>> findEntries(
   if (listingError != 0) return dosErrorFromErrno(listingError, HostCall::directoryLookup);
   for (std::size_t k = 0; k < unfound.size(); ++k) {
     Matches& match = matches[k];
-    found[unfound[k]] = match.upperCased ? std::move(match.upperCased) : std::move(match.shortForm);
+    if (match.upperCased) {
+      found[unfound[k]] = std::move(match.upperCased);
+    } else if (match.shortForms == 1) {
+      found[unfound[k]] = std::move(match.shortForm);
+    }
   }
   return found;
 }

@@ -35,9 +35,10 @@ struct ParentDirectory {
 };
 
 /// The entries of one host directory that DOS components name, all looked up together: for
-/// each, the entry named exactly so, else one whose name upper-cased is the component, else
-/// one whose DOS short form is; among equals the first in byte order. Nothing for a component
-/// that none matches.
+/// each, the entry named exactly so, else one whose name upper-cased is the component (the
+/// first in byte order among such), else the one whose DOS short form is. Nothing for a
+/// component that none matches, or whose short form several entries share when none matches
+/// otherwise: one node's directory is never taken for another's.
 DosResult<std::vector<std::optional<std::string>>> findEntries(
     const std::string& directory, std::span<const std::string_view> components);
 
