@@ -21,6 +21,10 @@ std::string joinHostPath(const std::string& directory, std::string_view name) {
   return path;
 }
 
+std::optional<FileIdentity> identityOf(const struct stat& status) {
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
 bool isValidComponent(std::string_view component) {
   return !component.empty() && component != "." && component != ".." &&
          component.find('\0') == std::string_view::npos;
@@ -70,7 +74,10 @@ DosResult<WorkingDirectory> readWorkingDirectory() {
     if (errno != ERANGE) return dosErrorFromErrno(errno, HostCall::directoryLookup);
     buffer.resize(buffer.size() * 2);
   }
-  return WorkingDirectory{dosFormOf(buffer.data())};
+  WorkingDirectory working{dosFormOf(buffer.data()), std::nullopt};
+  struct stat status {};
+  if (::stat(".", &status) == 0) working.identity = identityOf(status);
+  return working;
 }
 
 DosResult<std::vector<std::optional<std::string>>> findEntries(
@@ -150,12 +157,15 @@ DosResult<ParentDirectory> resolveParentDirectory(std::string_view fullPath,
   }
   std::string_view rest = fullPath.substr(3);
   std::string directory = "/";
+  bool fromWorkingDirectory = false;
   if (const std::optional<std::string_view> inWorking = afterPrefix(rest, working.dosForm)) {
     directory = ".";
     rest = *inWorking;
+    fromWorkingDirectory = true;
   }
 
   const std::vector<std::string_view> components = splitComponents(rest);
+  std::optional<FileIdentity> reached;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const DosResult<std::optional<std::string>> found = findEntry(directory, components[i]);
     if (!found.ok()) return found.error;
@@ -165,11 +175,16 @@ DosResult<ParentDirectory> resolveParentDirectory(std::string_view fullPath,
     if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
       return DosError::pathNotFound;
     }
+    reached = identityOf(status);
   }
 
   const std::string_view last = components.back();
   if (last.empty()) return DosError::fileNotFound;
-  return ParentDirectory{std::move(directory), last};
+  // The directory a path reaches by other names is the working directory all the same.
+  const bool isWorking = components.size() == 1
+                             ? fromWorkingDirectory || working.dosForm.empty()
+                             : working.identity.has_value() && reached == working.identity;
+  return ParentDirectory{std::move(directory), last, isWorking};
 }
 
 DosResult<HostPath> resolveHostPath(std::string_view fullPath, const WorkingDirectory& working) {
@@ -178,8 +193,8 @@ DosResult<HostPath> resolveHostPath(std::string_view fullPath, const WorkingDire
   const ParentDirectory& at = parent.value;
   const DosResult<std::optional<std::string>> found = findEntry(at.directory, at.last);
   if (!found.ok()) return found.error;
-  if (found.value) return HostPath{at.directory, *found.value, true};
-  return HostPath{at.directory, lowerAscii(at.last), false};
+  if (found.value) return HostPath{at.directory, *found.value, true, at.isWorkingDirectory};
+  return HostPath{at.directory, lowerAscii(at.last), false, at.isWorkingDirectory};
 }
 
 }  // namespace tolvy::host

@@ -3,6 +3,8 @@
 // Where a DOS full path lies on the host: drive C: is "/", each component is found in its
 // host directory by name, by name upper-cased, or by its DOS short form.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -13,9 +15,17 @@
 
 namespace tolvy::host {
 
+/// Which file a host entry is, whatever name reached it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 /// The process's working directory, read once: the program never changes it.
 struct WorkingDirectory {
-  std::string dosForm;  // "SRV\BBS.NODE.1"; empty for the root
+  std::string dosForm;                   // "SRV\BBS.NODE.1"; empty for the root
+  std::optional<FileIdentity> identity;  // nothing when it could not be told
 };
 
 /// The working directory as the process has it now; an error when it has none.
@@ -25,6 +35,9 @@ struct HostPath {
   std::string directory;  // the host directory that holds (or will hold) the entry
   std::string name;       // the entry found, or the name a new entry gets
   bool exists = false;
+  /// The entry is one of the working directory's own, which are never reached through a
+  /// symbolic link, whatever route the path took to the directory.
+  bool inWorkingDirectory = false;
   std::string path() const;
 };
 
@@ -32,6 +45,7 @@ struct HostPath {
 struct ParentDirectory {
   std::string directory;
   std::string_view last;  // a view into the full path
+  bool isWorkingDirectory = false;
 };
 
 /// The entries of one host directory that DOS components name, all looked up together: for

@@ -54,6 +54,11 @@ DosError renameWithoutReplacing(const std::string& from, const std::string& to) 
   return dosErrorFromErrno(errno, HostCall::rename);
 }
 
+bool isSymbolicLink(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 }  // namespace
 
 PosixFiles::~PosixFiles() {
@@ -87,6 +92,9 @@ DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath, Call call) {
 }
 
 DosResult<Handle> PosixFiles::openResolved(const HostPath& path, int flags) {
+  // The kernel refuses a link in the working directory itself, so none can be planted
+  // between the lookup and the open.
+  if (path.inWorkingDirectory) flags |= O_NOFOLLOW;
   int fd = -1;
   do {
     fd = ::open(path.path().c_str(), flags | kOpenFlags, 0666);
@@ -254,10 +262,14 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   const std::optional<std::string>& source = found.value[0];
   const std::optional<std::string>& taken = found.value[1];
   if (!source) return fail(DosError::fileNotFound);
-  if (taken) return fail(DosError::fileExists);
+  if (taken) {
+    const bool link = parent.value.isWorkingDirectory &&
+                      isSymbolicLink(HostPath{directory, *taken, true, true}.path());
+    return fail(link ? DosError::accessDenied : DosError::fileExists);
+  }
 
-  const HostPath from{directory, *source, true};
-  const HostPath to{directory, lowerAscii(newName), false};
+  const HostPath from{directory, *source, true, parent.value.isWorkingDirectory};
+  const HostPath to{directory, lowerAscii(newName), false, parent.value.isWorkingDirectory};
   const DosError renamed = renameWithoutReplacing(from.path(), to.path());
   if (renamed != DosError::none) return fail(renamed);
   const DosError synced = syncDirectory(directory);

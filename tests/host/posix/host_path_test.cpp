@@ -122,11 +122,13 @@ TEST(HostPath, FindsPathsUnderTheWorkingDirectoryFromTheWorkingDirectoryItself) 
   fs::current_path(temp.path() / "bbs");
   const std::string working = dosFormOf(temp.path()) + "\\BBS";
 
-  const DosResult<HostPath> resolved = resolveHostPath("C:\\" + working + "\\DOOR.SYS", {working});
+  const DosResult<HostPath> resolved =
+      resolveHostPath("C:\\" + working + "\\DOOR.SYS", {working, std::nullopt});
   ASSERT_TRUE(resolved.ok());
   EXPECT_TRUE(resolved.value.exists);
   EXPECT_EQ(resolved.value.directory, ".");
-  EXPECT_EQ(resolveHostPath("C:/" + working + "/DOOR.SYS", {working}).value.directory, ".");
+  EXPECT_EQ(resolveHostPath("C:/" + working + "/DOOR.SYS", {working, std::nullopt}).value.directory,
+            ".");
 
   // From the root, the exact spelling wins and the file is not there.
   EXPECT_FALSE(resolveHostPath("C:\\" + working + "\\DOOR.SYS", {}).value.exists);
@@ -134,7 +136,7 @@ TEST(HostPath, FindsPathsUnderTheWorkingDirectoryFromTheWorkingDirectoryItself) 
   makeEntries(temp.path() / "a\\b", {"door.sys"});
   fs::current_path(temp.path() / "a\\b");
   const std::string odd = dosFormOf(temp.path()) + "\\A\\B";
-  EXPECT_TRUE(resolveHostPath("C:\\" + odd + "\\DOOR.SYS", {odd}).value.exists);
+  EXPECT_TRUE(resolveHostPath("C:\\" + odd + "\\DOOR.SYS", {odd, std::nullopt}).value.exists);
   EXPECT_EQ(resolveHostPath("C:\\" + odd + "\\DOOR.SYS", {}).error, DosError::pathNotFound);
 }
 
