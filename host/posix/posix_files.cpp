@@ -232,6 +232,22 @@ DosResult<std::string> PosixFiles::currentDirectory(char drive) {
   return working.value.dosForm;
 }
 
+DosResult<std::uint8_t> PosixFiles::attributes(std::string_view fullPath) {
+  const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
+  if (!resolved.ok()) return resolved.error;
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  const std::string path = resolved.value.path();
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
+  if (S_ISLNK(status.st_mode)) {
+    if (resolved.value.inWorkingDirectory) return fail(DosError::accessDenied);
+    if (::stat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
+  }
+  keepLookup(fullPath, resolved.value, Call::open);
+  if (S_ISDIR(status.st_mode)) return kDirectoryAttribute;
+  return S_ISREG(status.st_mode) ? kArchiveAttribute : kDeviceAttribute;
+}
+
 DosError PosixFiles::remove(std::string_view fullPath) {
   const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
   if (!resolved.ok()) return resolved.error;

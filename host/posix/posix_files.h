@@ -33,6 +33,7 @@ class PosixFiles final : public FileStore, public Directory {
   char currentDrive() override;
   /// Read from the process at the first question and kept: nothing in a run changes it.
   DosResult<std::string> currentDirectory(char drive) override;
+  DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
   bool lockLedgerUpdates() override;
@@ -46,7 +47,8 @@ class PosixFiles final : public FileStore, public Directory {
   };
 
   // A name just looked up and not yet opened, kept for the one call that comes next in the
-  // same step: the create after an open that found nothing, the open after a create.
+  // same step: the create after an open that found nothing, the open after a create or after
+  // asking for the attributes.
   enum class Call { open, create, other };
   struct Lookup {
     std::string fullPath;

@@ -198,6 +198,7 @@ TEST_F(PosixFilesTest, NeverReachesTheWorkingDirectorysOwnEntriesThroughALink) {
                        ErrorNumber::pathFileAccessError);
       EXPECT_RUN_ERROR(openTextFile(files, "tolvy.tmp", 2, FileMode::output, kAt),
                        ErrorNumber::pathFileAccessError);
+      EXPECT_EQ(posix.attributes(dir + "TOLVY.TMP").error, DosError::accessDenied);
       EXPECT_EQ(posix.rename(dir + "OTHER.TMP", dir + "TOLVY.TMP"), DosError::accessDenied);
       // Reached by another name, the working directory is still the working directory.
       fs::create_directory_symlink(temp.path(), at("alias"));
@@ -228,6 +229,9 @@ TEST_F(PosixFilesTest, FollowsLinksOutsideTheWorkingDirectory) {
     EXPECT_EQ(readLine(files, 1, kAt), "COM1:");
     closeAllChannels(files, kAt);
   }
+  const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
+  EXPECT_EQ(posix.attributes(dir + "NODE1\\DOOR.SYS").value, host::kArchiveAttribute);
+  EXPECT_EQ(posix.attributes("C:\\DEV\\NULL").value, host::kDeviceAttribute);
 }
 
 TEST_F(PosixFilesTest, LocksTheCurrentDirectoryItself) {
