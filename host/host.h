@@ -143,7 +143,9 @@ class System {
   virtual DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) = 0;
   /// Break checking off (true): Ctrl-C and Ctrl-Break are ignored; on (false): the user's.
   virtual void setBreakCheckingOff(bool off) = 0;
-  /// Holds hang-up and termination until released, so they cannot cut a swap in half.
+  /// Holds every signal that would end the process (hang-up, termination, interrupt, quit,
+  /// alarms, user signals and the like) until released, so none can cut a swap in half; a
+  /// signal that came meanwhile takes effect on release.
   virtual void holdEndSignals(bool hold) = 0;
 };
 

@@ -67,7 +67,7 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
 }
 
 void swapRatioLedger(RunState& run) {
-  // A hang-up between the two commands would leave the board without a ledger.
+  // A signal between the two commands would leave the board without a ledger.
   run.swapGuard.holdEndSignals();
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);

@@ -17,6 +17,8 @@ class PosixSystem final : public System {
  private:
   struct sigaction userInterrupt_ {};
   bool interruptSaved_ = false;
+  sigset_t maskBeforeHold_{};
+  bool endSignalsHeld_ = false;
 };
 
 }  // namespace tolvy::host
