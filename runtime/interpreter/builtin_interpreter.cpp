@@ -13,6 +13,7 @@ namespace tolvy {
 namespace {
 
 constexpr std::string_view kFileNotFound = "File not found";
+constexpr std::string_view kAccessDenied = "Access denied";
 constexpr std::string_view kRenameFailed = "Duplicate file name or file not found";
 constexpr std::string_view kBadCommand = "Bad command or file name";
 
@@ -45,7 +46,14 @@ void say(RunState& run, std::string_view message) {
 // A name the rules refuse, or a device, is as good as missing to the interpreter.
 void deleteCommand(RunState& run, std::string_view name) {
   const std::optional<FullPath> path = fullPathIfValid(run.host.directory, name);
-  if (!path || path->device || run.host.directory.remove(path->path) != host::DosError::none) {
+  if (!path || path->device) {
+    say(run, kFileNotFound);
+    return;
+  }
+  const host::DosError removed = run.host.directory.remove(path->path);
+  if (removed == host::DosError::accessDenied) {
+    say(run, kAccessDenied);
+  } else if (removed != host::DosError::none) {
     say(run, kFileNotFound);
   }
 }
