@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "tests/support/binary_run.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
+#include "tests/support/wait_until.h"
 
 namespace tolvy::testing {
 namespace {
@@ -125,12 +125,15 @@ TEST(FullRun, TheNo87LineStandsFirstInRedirectedOutputAndVanishesFromTheScreen) 
 }
 
 // An interpreter of the test's own: it logs what it is given and carries out the two
-// swap commands.
+// swap commands. After the delete it waits for the file "go", ten seconds at most.
 constexpr std::string_view kInterpreter =
     "#!/bin/sh\n"
     "printf '%s|%s\\n' \"$1\" \"$2\" >> interpreter.log\n"
     "case \"$2\" in\n"
-    "  'del tolvy.dat') rm tolvy.dat; touch deleted; sleep 1 ;;\n"
+    "  'del tolvy.dat') rm tolvy.dat; touch deleted; waited=0\n"
+    "    while [ ! -e go ] && [ $waited -lt 1000 ]; do\n"
+    "      sleep 0.01; waited=$((waited + 1))\n"
+    "    done ;;\n"
     "  'ren tolvy.tmp tolvy.dat') mv tolvy.tmp tolvy.dat ;;\n"
     "esac\n";
 
@@ -139,16 +142,20 @@ void writeInterpreter(const TempDirectory& board) {
   ASSERT_EQ(::chmod(board.pathOf("shell.sh").c_str(), 0755), 0);
 }
 
-// True once the test's interpreter has deleted the ledger; it then sleeps for a second
-// inside that command, so the run can be looked at while the interpreter runs.
+// True once the test's interpreter has deleted the ledger; it then waits inside that
+// command until letInterpreterGoOn, so the run can be looked at while the interpreter runs.
 bool waitForFirstSwapCommand(const TempDirectory& board) {
-  for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
-  return board.exists("deleted");
+  return waitUntil([&] { return board.exists("deleted"); }, std::chrono::seconds(5));
+}
+
+void letInterpreterGoOn(const TempDirectory& board) {
+  board.writeFile("go", "");
 }
 
 TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
   TempDirectory board;
   writeInterpreter(board);
+  letInterpreterGoOn(board);
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   board.writeFile("tolvy.dat", "");
   const RunResult result =
@@ -169,6 +176,7 @@ TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns
   ASSERT_TRUE(waitForFirstSwapCommand(board));
   EXPECT_TRUE(screen.cursor().visible);
   EXPECT_EQ(screen.cursor().row, 19);
+  letInterpreterGoOn(board);
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
@@ -198,7 +206,8 @@ TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
   EXPECT_EQ(rows[18], "File not found in module TOLVY10  at address 0004:0001");
   EXPECT_EQ(rows[19], "");
   EXPECT_EQ(rows[20], "Hit any key to return to system");
-  ::usleep(600'000);  // keys pressed during the pause before the wait are dropped
+  // Keys pressed during the pause before the wait are dropped.
+  ASSERT_TRUE(screen.waitForSignalKeysOff());
   screen.pressKey("x");
   EXPECT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(board.readFile("tolvy.dat"), "");
@@ -210,7 +219,7 @@ TEST(FullRunOnTerminal, AnInterruptDuringTheClosingPromptChangesNothing) {
   ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
   ASSERT_EQ(::kill(screen.programPid(), SIGINT), 0);
   EXPECT_FALSE(screen.waitForExit(std::chrono::milliseconds(500)));
-  ::usleep(300'000);
+  ASSERT_TRUE(screen.waitForSignalKeysOff());
   screen.pressKey("C-c");  // read as a key like any other
   EXPECT_EQ(screen.waitForExit(), 0);
 }
@@ -225,6 +234,7 @@ TEST(FullRunOnTerminal, AHangUpDuringTheSwapTakesEffectOnlyAfterIt) {
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
   ASSERT_TRUE(waitForFirstSwapCommand(board));
   ASSERT_EQ(::kill(screen.programPid(), SIGHUP), 0);
+  letInterpreterGoOn(board);
   EXPECT_EQ(screen.waitForExit(), 128 + SIGHUP);
   EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
   EXPECT_FALSE(board.exists("tolvy.tmp"));
