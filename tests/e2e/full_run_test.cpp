@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include <sstream>
 
 #include "tests/support/binary_run.h"
+#include "tests/support/board_on_terminal.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
 #include "tests/support/wait_until.h"
@@ -137,9 +137,8 @@ constexpr std::string_view kInterpreter =
     "  'ren tolvy.tmp tolvy.dat') mv tolvy.tmp tolvy.dat ;;\n"
     "esac\n";
 
-void writeInterpreter(const TempDirectory& board) {
-  board.writeFile("shell.sh", kInterpreter);
-  ASSERT_EQ(::chmod(board.pathOf("shell.sh").c_str(), 0755), 0);
+BoardFile interpreterFile() {
+  return {"shell.sh", std::string(kInterpreter), true};
 }
 
 // True once the test's interpreter has deleted the ledger; it then waits inside that
@@ -154,7 +153,7 @@ void letInterpreterGoOn(const TempDirectory& board) {
 
 TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
   TempDirectory board;
-  writeInterpreter(board);
+  writeBoardFiles(board, {interpreterFile()});
   letInterpreterGoOn(board);
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   board.writeFile("tolvy.dat", "");
@@ -166,17 +165,15 @@ TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
 }
 
 TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns) {
-  TempDirectory board;
-  writeInterpreter(board);
-  board.writeFile("door.sys", dropFileBytes(52, "Ann", "2060", "10"));
-  board.writeFile("tolvy.dat", "");
-  TmuxScreen screen(
-      TOLVY_BINARY, board.path(),
+  BoardOnTerminal run(
+      TOLVY_BINARY,
+      {interpreterFile(), {"door.sys", dropFileBytes(52, "Ann", "2060", "10")}, {"tolvy.dat", ""}},
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
-  ASSERT_TRUE(waitForFirstSwapCommand(board));
+  TmuxScreen& screen = run.screen();
+  ASSERT_TRUE(waitForFirstSwapCommand(run.board()));
   EXPECT_TRUE(screen.cursor().visible);
   EXPECT_EQ(screen.cursor().row, 19);
-  letInterpreterGoOn(board);
+  letInterpreterGoOn(run.board());
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
@@ -186,20 +183,17 @@ TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns
 }
 
 TEST(FullRunOnTerminal, TheSecondFigureStartsInColumn15AfterAShortFirstOne) {
-  TempDirectory board;
-  board.writeFile("door.sys", dropFileBytes(52, "Ann", "10", "30"));
-  board.writeFile("tolvy.dat", "");
-  TmuxScreen screen(TOLVY_BINARY, board.path(),
-                    {.arguments = {"door.sys"}, .environment = plainEnvironment()});
-  ASSERT_EQ(screen.waitForExit(), 0);
-  EXPECT_EQ(screen.rows()[17], " 3             .3333333");
-  EXPECT_EQ(board.readFile("tolvy.dat"), "Ann  3  .3333333  30  10\r\n");
+  BoardOnTerminal run(TOLVY_BINARY,
+                      {{"door.sys", dropFileBytes(52, "Ann", "10", "30")}, {"tolvy.dat", ""}},
+                      {.arguments = {"door.sys"}, .environment = plainEnvironment()});
+  ASSERT_EQ(run.screen().waitForExit(), 0);
+  EXPECT_EQ(run.screen().rows()[17], " 3             .3333333");
+  EXPECT_EQ(run.board().readFile("tolvy.dat"), "Ann  3  .3333333  30  10\r\n");
 }
 
 TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
-  TempDirectory board;
-  board.writeFile("tolvy.dat", "");
-  TmuxScreen screen(TOLVY_BINARY, board.path(), {.environment = plainEnvironment()});
+  BoardOnTerminal run(TOLVY_BINARY, {{"tolvy.dat", ""}}, {.environment = plainEnvironment()});
+  TmuxScreen& screen = run.screen();
   ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows[17], "");
@@ -210,12 +204,12 @@ TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
   ASSERT_TRUE(screen.waitForSignalKeysOff());
   screen.pressKey("x");
   EXPECT_EQ(screen.waitForExit(), 0);
-  EXPECT_EQ(board.readFile("tolvy.dat"), "");
+  EXPECT_EQ(run.board().readFile("tolvy.dat"), "");
 }
 
 TEST(FullRunOnTerminal, AnInterruptDuringTheClosingPromptChangesNothing) {
-  TempDirectory board;
-  TmuxScreen screen(TOLVY_BINARY, board.path(), {.environment = plainEnvironment()});
+  BoardOnTerminal run(TOLVY_BINARY, {}, {.environment = plainEnvironment()});
+  TmuxScreen& screen = run.screen();
   ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
   ASSERT_EQ(::kill(screen.programPid(), SIGINT), 0);
   EXPECT_FALSE(screen.waitForExit(std::chrono::milliseconds(500)));
@@ -225,13 +219,14 @@ TEST(FullRunOnTerminal, AnInterruptDuringTheClosingPromptChangesNothing) {
 }
 
 TEST(FullRunOnTerminal, AHangUpDuringTheSwapTakesEffectOnlyAfterIt) {
-  TempDirectory board;
-  writeInterpreter(board);
-  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-  board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
-  TmuxScreen screen(
-      TOLVY_BINARY, board.path(),
+  BoardOnTerminal run(
+      TOLVY_BINARY,
+      {interpreterFile(),
+       {"door.sys", dropFileBytes(52, "Ann", "20", "20")},
+       {"tolvy.dat", "Bob  1  1  2  2\r\n"}},
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
+  TmuxScreen& screen = run.screen();
+  const TempDirectory& board = run.board();
   ASSERT_TRUE(waitForFirstSwapCommand(board));
   ASSERT_EQ(::kill(screen.programPid(), SIGHUP), 0);
   letInterpreterGoOn(board);
