@@ -75,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Routes, ClosingPrompt,
                                            PromptCase{false, true, true, 0},
                                            PromptCase{true, false, true, 0},
                                            PromptCase{false, false, true, 0},
-                                           PromptCase{true, true, false, 0}));
+                                           PromptCase{true, true, false, 0}),
+                         [](const ::testing::TestParamInfo<PromptCase>& row) {
+                           const PromptCase& c = row.param;
+                           return std::string(c.inputIsConsole ? "ConsoleIn" : "RedirectedIn") +
+                                  (c.outputIsConsole ? "ConsoleOut" : "RedirectedOut") +
+                                  (c.fails ? "Failure" : "NormalEnd");
+                         });
 
 }  // namespace
 }  // namespace tolvy
