@@ -6,6 +6,7 @@
 #include "tests/launcher/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
+#include "tests/support/wait_until.h"
 
 namespace tolvy::testing {
 namespace {
@@ -93,8 +94,8 @@ TEST(DoorRunSignals, ATerminationDuringTheSwapLetsTheSwapFinishFirst) {
   board.writeDropFile("node1/DOOR.SYS", dropFileBytes(52, "Ann", "20", "10", "\n"));
   TmuxScreen screen =
       runOnTerminal(board, {"--comspec", "./shell.sh", board.pathOf("node1/DOOR.SYS")});
-  for (int i = 0; i < 200 && !board.ledger().exists("deleted"); ++i) ::usleep(25'000);
-  ASSERT_TRUE(board.ledger().exists("deleted"));
+  ASSERT_TRUE(
+      waitUntil([&] { return board.ledger().exists("deleted"); }, std::chrono::seconds(10)));
   ASSERT_EQ(::kill(screen.programPid(), SIGTERM), 0);
   EXPECT_EQ(screen.waitForExit(), 128 + SIGTERM);
   EXPECT_EQ(board.ledger().readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  .5  2  10  20\r\n");
