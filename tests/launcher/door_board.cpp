@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -95,13 +94,28 @@ RunResult DoorBoard::run(std::vector<std::string> arguments,
 }
 
 std::string withoutTime(const std::string& line) {
-  static const std::regex kTime(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d )");
-  std::smatch time;
-  if (!std::regex_search(line, time, kTime)) {
+  // 2026-01-05T14:03:22+01:00, then a blank: 'd' a digit, 's' the offset's sign.
+  constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddsdd:dd ";
+  bool matches = line.size() > kForm.size();
+  for (std::size_t i = 0; matches && i < kForm.size(); ++i) {
+    const char c = line[i];
+    switch (kForm[i]) {
+      case 'd':
+        matches = c >= '0' && c <= '9';
+        break;
+      case 's':
+        matches = c == '+' || c == '-';
+        break;
+      default:
+        matches = c == kForm[i];
+        break;
+    }
+  }
+  if (!matches) {
     ADD_FAILURE() << "no local ISO 8601 time at the start of: " << line;
     return line;
   }
-  return line.substr(static_cast<std::size_t>(time.length()));
+  return line.substr(kForm.size());
 }
 
 }  // namespace tolvy::testing
