@@ -134,6 +134,10 @@ class System {
   virtual void setBreakCheckingOff(bool off) = 0;
   /// Holds hang-up and termination until released, so they cannot cut a swap in half.
   virtual void holdEndSignals(bool hold) = 0;
+  /// Hands the line that says how the run ended (no line end) to the launcher that started
+  /// the program, when it asked for one; does nothing otherwise. Nothing is shown or
+  /// written anywhere else, and a failure is not reported.
+  virtual void reportOutcome(std::string_view line) = 0;
 };
 
 /// Everything the run time may ask of the operating system.

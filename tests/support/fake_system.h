@@ -22,6 +22,7 @@ class FakeSystem final : public host::System {
   std::function<void(const ProgramRun&)> onRun;  // what the started program does
   bool breakCheckingOff = false;
   bool endSignalsHeld = false;
+  std::vector<std::string> outcomes;  // every line handed to the launcher
 
   std::vector<std::string> environment() override { return environmentEntries; }
   host::DosError runProgram(std::string_view path,
@@ -33,6 +34,7 @@ class FakeSystem final : public host::System {
   }
   void setBreakCheckingOff(bool off) override { breakCheckingOff = off; }
   void holdEndSignals(bool hold) override { endSignalsHeld = hold; }
+  void reportOutcome(std::string_view line) override { outcomes.emplace_back(line); }
 };
 
 }  // namespace tolvy::testing
