@@ -147,6 +147,10 @@ class System {
   /// alarms, user signals and the like) until released, so none can cut a swap in half; a
   /// signal that came meanwhile takes effect on release.
   virtual void holdEndSignals(bool hold) = 0;
+  /// Hands the line that says how the run ended (no line end) to the launcher that started
+  /// the program, when it asked for one; does nothing otherwise. Nothing is shown or
+  /// written anywhere else, and a failure is not reported.
+  virtual void reportOutcome(std::string_view line) = 0;
 };
 
 /// Everything the run time may ask of the operating system.

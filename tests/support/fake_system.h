@@ -23,6 +23,7 @@ class FakeSystem final : public host::System {
   bool breakCheckingOff = false;
   int breakCheckingChanges = 0;  // calls of setBreakCheckingOff
   bool endSignalsHeld = false;
+  std::vector<std::string> outcomes;  // every line handed to the launcher
 
   std::vector<std::string> environment() override { return environmentEntries; }
   host::DosError runProgram(std::string_view path,
@@ -37,6 +38,7 @@ class FakeSystem final : public host::System {
     ++breakCheckingChanges;
   }
   void holdEndSignals(bool hold) override { endSignalsHeld = hold; }
+  void reportOutcome(std::string_view line) override { outcomes.emplace_back(line); }
 };
 
 }  // namespace tolvy::testing
