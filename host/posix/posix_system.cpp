@@ -25,6 +25,17 @@ void ignoreSignal(int signal) {
   ::sigaction(signal, &action, nullptr);
 }
 
+// Every signal whose default action ends the process; those that stop, continue or are
+// ignored by default are left alone, and SIGKILL and SIGSTOP cannot be held anyway.
+sigset_t endSignals() {
+  sigset_t signals;
+  sigfillset(&signals);
+  for (const int other : {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH}) {
+    sigdelset(&signals, other);
+  }
+  return signals;
+}
+
 // The descriptor a launcher named for the run's outcome, or -1. It is kept from the
 // command interpreter, which has no business with it.
 int outcomeDescriptor() {
@@ -101,11 +112,14 @@ void PosixSystem::setBreakCheckingOff(bool off) {
 }
 
 void PosixSystem::holdEndSignals(bool hold) {
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  sigaddset(&endSignals, SIGHUP);
-  sigaddset(&endSignals, SIGTERM);
-  ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &endSignals, nullptr);
+  if (hold && !endSignalsHeld_) {
+    const sigset_t signals = endSignals();
+    endSignalsHeld_ = ::sigprocmask(SIG_BLOCK, &signals, &maskBeforeHold_) == 0;
+  } else if (!hold && endSignalsHeld_) {
+    // A signal that came meanwhile takes effect here.
+    ::sigprocmask(SIG_SETMASK, &maskBeforeHold_, nullptr);
+    endSignalsHeld_ = false;
+  }
 }
 
 void PosixSystem::reportOutcome(std::string_view line) {

@@ -19,6 +19,8 @@ class PosixSystem final : public System {
   int outcomeFd_ = -1;  // from TOLVY_OUTCOME_FD, where a launcher set it
   struct sigaction userInterrupt_ {};
   bool interruptSaved_ = false;
+  sigset_t maskBeforeHold_{};
+  bool endSignalsHeld_ = false;
 };
 
 }  // namespace tolvy::host
