@@ -107,12 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(error.number() == tolvy::ErrorNumber::illegalFunctionCall && model.tooLong);
     check(fake.files.fileBytes(kLedgerPath) == ledger);
     tolvy::closeAllChannels(run.files, error.place());
-    check(fake.files.calls == reference.calls);
+    check(tolvy::testing::fileStoreCalls(fake.files.calls) == reference.calls);
     check(fake.files.fileBytes(kWorkFilePath) == reference.fileBytes(kWorkFilePath));
     return 0;
   }
   check(!model.tooLong);
-  check(fake.files.calls == reference.calls);
+  check(tolvy::testing::fileStoreCalls(fake.files.calls) == reference.calls);
   check(fake.files.fileBytes(kWorkFilePath) == reference.fileBytes(kWorkFilePath));
 
   std::string expected;

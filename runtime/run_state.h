@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "runtime/console/console.h"
@@ -17,11 +18,16 @@ using ChannelSlot = void (*)(TextFiles& files, FailurePlace at);
 /// Everything one run owns, from the start steps to the end steps.
 struct RunState {
   explicit RunState(const host::Host& h)
-      : host(h), console(h.terminal), files(h.files, h.directory), swapGuard(h.directory, h.system) {}
+      : host(h),
+        console(h.terminal),
+        files(h.files, h.directory),
+        swapGuard(h.directory, h.system) {}
   host::Host host;  // references to the host's services
   Console console;
   TextFiles files;
   ErrorNumber errorNumber = ErrorNumber::none;  // what the failure ending the run was raised with
+  FailurePlace failurePlace{};                  // and where
+  std::vector<float> reportedFigures;           // the report's figures, for the run's outcome
   ChannelSlot channelSlot = nullptr;
   bool breakCheckingOff = false;
   bool programMode = false;

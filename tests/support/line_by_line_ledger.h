@@ -13,10 +13,21 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
 namespace tolvy::testing {
+
+/// The calls of a fake's file store, in order, without the directory's queries of entries
+/// that come before the update proper (the repair of an interrupted swap).
+inline std::vector<std::string> fileStoreCalls(const std::vector<std::string>& calls) {
+  std::vector<std::string> kept;
+  for (const std::string& call : calls) {
+    if (!call.starts_with("attributes ")) kept.push_back(call);
+  }
+  return kept;
+}
 
 class LineByLineLedger {
  public:
