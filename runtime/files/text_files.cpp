@@ -186,12 +186,22 @@ constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 // How many of the bytes come before the first control byte (below a blank): eight at a
 // time while a word holds none.
 std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
+  // The lowest byte marked is below a blank; those above it may be marked by its borrow.
+  const auto controlBytes = [](std::uint64_t word) {
+    return (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
+  };
   std::size_t at = 0;
+  for (; at + 16 <= count; at += 16) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, bytes + at, sizeof first);
+    std::memcpy(&second, bytes + at + 8, sizeof second);
+    if ((controlBytes(first) | controlBytes(second)) != 0) break;
+  }
   for (; at + 8 <= count; at += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes + at, sizeof word);
-    // The lowest byte marked is below a blank; those above it may be marked by its borrow.
-    const std::uint64_t below = (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
+    const std::uint64_t below = controlBytes(word);
     if (below == 0) continue;
     if constexpr (std::endian::native == std::endian::little) {
       return at + static_cast<std::size_t>(std::countr_zero(below) / 8);
@@ -472,25 +482,27 @@ void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlac
 namespace {
 
 // The cheap test of a replacement: the length, then the beginning's first eight bytes and
-// its last eight, each compared at once, folded.
+// its last eight, each compared at once with the bit that tells a letter's case left out
+// (folding changes no other bit). What passes may still differ; the exact rule tells.
 class CheapLineTest {
  public:
   explicit CheapLineTest(const LineReplacement& replacement)
       : beginning_(replacement.beginning),
         shortest_(std::max(replacement.shortest, replacement.beginning.size())) {
     if (beginning_.size() < 8) return;  // compared byte by byte
-    first_ = host::lowerAsciiWord(host::asciiWordAt(beginning_.data()));
-    last_ = host::lowerAsciiWord(host::asciiWordAt(beginning_.data() + beginning_.size() - 8));
+    first_ = host::asciiWordAt(beginning_.data()) & kNoCaseBit;
+    last_ = host::asciiWordAt(beginning_.data() + beginning_.size() - 8) & kNoCaseBit;
   }
 
   bool passes(std::string_view line) const {
     if (line.size() < shortest_) return false;
     if (beginning_.size() < 8) return host::beginsWithFolded(line, beginning_);
-    return host::lowerAsciiWord(host::asciiWordAt(line.data())) == first_ &&
-           host::lowerAsciiWord(host::asciiWordAt(line.data() + beginning_.size() - 8)) == last_;
+    return (host::asciiWordAt(line.data()) & kNoCaseBit) == first_ &&
+           (host::asciiWordAt(line.data() + beginning_.size() - 8) & kNoCaseBit) == last_;
   }
 
  private:
+  static constexpr std::uint64_t kNoCaseBit = ~(kEveryByte * 0x20);
   std::string_view beginning_;
   std::size_t shortest_;
   std::uint64_t first_ = 0;
