@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
-#include <regex>
 
 #include "host/ascii_case.h"
 #include "ratio/run_sequence.h"
@@ -175,15 +175,46 @@ TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Ann  1  1  20  20\r\n");
 }
 
-// The record rule written again as a pattern: the name in either case, then four figures,
-// each a blank, a blank or "-", and a magnitude of number text.
-bool isUsersRecordByPattern(std::string_view line, std::string_view name) {
-  static const std::regex figures(
-      "( [ -]([0-9]+(\\.[0-9]+)?|\\.[0-9]+|[0-9](\\.[0-9]+)?[Ee][+-][0-9][0-9])){4}");
-  return line.size() >= name.size() &&
-         host::lowerAscii(line.substr(0, name.size())) == host::lowerAscii(name) &&
-         std::regex_match(line.begin() + static_cast<std::ptrdiff_t>(name.size()), line.end(),
-                          figures);
+// The record rule written again from its parts: the name in either case, then four
+// figures, each a blank, a blank or "-", and a magnitude in fixed form (digits, a point
+// and digits, or either part alone) or in exponent form (one digit, perhaps a point and
+// digits, E, a sign and two digits).
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isFixedForm(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return allDigits(text);
+  return (point == 0 || allDigits(text.substr(0, point))) && allDigits(text.substr(point + 1));
+}
+
+bool isExponentForm(std::string_view text) {
+  const std::size_t e = text.find_first_of("Ee");
+  if (e == std::string_view::npos) return false;
+  const std::string_view mantissa = text.substr(0, e);
+  const std::string_view exponent = text.substr(e + 1);
+  return allDigits(mantissa.substr(0, 1)) &&
+         (mantissa.size() == 1 || (mantissa[1] == '.' && allDigits(mantissa.substr(2)))) &&
+         exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') &&
+         allDigits(exponent.substr(1));
+}
+
+bool isUsersRecordByParts(std::string_view line, std::string_view name) {
+  if (line.size() < name.size() ||
+      host::lowerAscii(line.substr(0, name.size())) != host::lowerAscii(name)) {
+    return false;
+  }
+  std::string_view rest = line.substr(name.size());
+  for (int figure = 0; figure < 4; ++figure) {
+    if (rest.size() < 2 || rest[0] != ' ' || (rest[1] != ' ' && rest[1] != '-')) return false;
+    rest.remove_prefix(2);
+    const std::string_view magnitude = rest.substr(0, rest.find(' '));
+    if (!isFixedForm(magnitude) && !isExponentForm(magnitude)) return false;
+    rest.remove_prefix(magnitude.size());
+  }
+  return rest.empty();
 }
 
 // Ledgers a board could hold and a few it should not: records of the user in any case,
@@ -274,7 +305,7 @@ TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {
     reference.files[kRootLedger] = ledger;
     if (leftOver) reference.files[kRootWorkFile] = "left over";
     testing::LineByLineLedger lineByLine(
-        reference, [&](std::string_view line) { return isUsersRecordByPattern(line, user); });
+        reference, [&](std::string_view line) { return isUsersRecordByParts(line, user); });
     lineByLine.update(kRootLedger, kRootWorkFile, record);
 
     EXPECT_EQ(testing::fileStoreCalls(fake.files.calls), reference.calls);
