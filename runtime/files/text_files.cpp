@@ -30,13 +30,13 @@ struct OpenFile {
   std::string fullPath;
   bool device = false;
   std::size_t capacity = kBufferSize;  // one byte for a character device
-  alignas(64) std::array<char, kBufferSize> buffer{};
+  std::array<char, kBufferSize> buffer{};
   std::size_t filled = 0;    // input: bytes the last refill gave
   std::size_t position = 0;  // input: the next byte to take
   bool atEnd = false;
   std::size_t waiting = 0;  // output: bytes not yet written out
   bool cutPending = false;
-  std::string line;  // input: the last line read that did not lie within one record
+  std::string line;  // input: a line gathered byte by byte or across records; kept for the next
 };
 
 void OpenFileDeleter::operator()(OpenFile* file) const {
@@ -183,8 +183,8 @@ constexpr std::array<bool, 256> kHasRule = [] {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-// How many of the bytes come before the first control byte (below a blank): eight at a
-// time while a word holds none.
+// How many of the bytes come before the first control byte (below a blank): sixteen at a
+// time, then eight, while none is among them.
 std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
   // The lowest byte marked is below a blank; those above it may be marked by its borrow.
   const auto controlBytes = [](std::uint64_t word) {
@@ -339,9 +339,9 @@ void gatherLine(host::FileStore& store, OpenFile& file, std::optional<char> byte
   line.finish();
 }
 
-// A line of a disk file whose plain bytes run to the end of the buffer: they are kept, the
-// buffer is refilled, and the line goes on in the next record, as the next line most
-// often ends there. Given from the channel's store.
+// A line of a disk file whose printable bytes run to the end of the buffer: they are kept,
+// the buffer is refilled, and the line most often ends within the next record. Given from
+// the channel's store.
 std::string_view lineAcrossRecords(host::FileStore& store, OpenFile& file, FailurePlace at) {
   std::string& line = file.line;
   const std::string_view first(file.buffer.data() + file.position, file.filled - file.position);
