@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "host/ascii_case.h"
@@ -133,6 +134,51 @@ TEST_F(RatioLedger, AWorkFileThatCannotBeWrittenLeavesTheLedgerUnchanged) {
             " 1             1 \r\n\r\nDisk full in module TOLVY10  at address 0009:0009\r\n");
   EXPECT_EQ(fake.files.fileBytes(kLedger), ledger);
   EXPECT_EQ(fake.files.fileBytes(kWorkFile), "Bob  ");
+}
+
+TEST_F(RatioLedger, AFailedTransferIsReportedAtTheStatementWhoseLineItCameWith) {
+  // Lines of 20 bytes with their line ends: 25 fill 500 bytes of a record.
+  std::string others;
+  for (int i = 10; i < 35; ++i) others += "Bob " + std::to_string(i) + "  1  1  2  2\r\n";
+  const std::string ownRecord = "Ann  .5  2  10  20\r\n";
+  struct Case {
+    const char* what;
+    std::string ledger;
+    testing::InjectedError readError;  // the drop file takes the first two reads
+    std::optional<std::size_t> fileSizeLimit;
+    const char* report;
+  } cases[] = {
+      {"the first refill, in the end test",
+       others,
+       {host::DosError::accessDenied, 2},
+       {},
+       "Path/File access error in module TOLVY10  at address 0009:0003"},
+      {"a refill in the middle of a line",
+       others + others,
+       {host::DosError::accessDenied, 3},
+       {},
+       "Path/File access error in module TOLVY10  at address 0009:0004"},
+      {"a write-out while lines are carried over",
+       others + others,
+       {},
+       100,
+       "Disk full in module TOLVY10  at address 0009:0006"},
+      {"a write-out while the record takes the user's line",
+       others + ownRecord,
+       {},
+       100,
+       "Disk full in module TOLVY10  at address 0009:0005"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.files.files.erase(kWorkFile);
+    fake.files.files[kLedger] = c.ledger;
+    fake.files.readError = c.readError;
+    fake.files.fileSizeLimit = c.fileSizeLimit;
+    EXPECT_EQ(runFor("Ann", "20", "20"),
+              std::string(" 1             1 \r\n\r\n") + c.report + "\r\n");
+    EXPECT_EQ(fake.files.fileBytes(kLedger), c.ledger);
+  }
 }
 
 TEST_F(RatioLedger, AnInterpreterThatCannotBeStartedLeavesTheLedgerAndTheCompleteWorkFile) {
