@@ -2,6 +2,11 @@
 
 // The narrow seam between the run time and the operating system. Every method is
 // DOS-shaped: it answers with a value or a DosError, never throws, and holds no policy.
+//
+// Implemented by:
+// - the POSIX host, host/posix/ (built through host/native_host.h);
+// - the Windows host, host/win32/ (the same, on Windows);
+// - the fake host of the tests, tests/support/fake_host.h, in memory and scriptable.
 
 #include <chrono>
 #include <cstddef>
@@ -58,8 +63,8 @@ class Directory {
   /// 56h: renames a file within its directory to the name of newFullPath; never replaces
   /// an existing file.
   virtual DosError rename(std::string_view fullPath, std::string_view newFullPath) = 0;
-  /// Takes the exclusive lock on the current directory that serialises ledger updates of
-  /// runs in one directory; false when the file system refuses it.
+  /// Takes the exclusive lock that serialises the ledger updates of runs in the current
+  /// directory, waiting for it; false when the host cannot give it.
   virtual bool lockLedgerUpdates() = 0;
   /// Gives the lock back; harmless when it is not held.
   virtual void unlockLedgerUpdates() = 0;

@@ -34,7 +34,7 @@ constexpr FailurePlace kRunRename{10, 2};
 void updateRatioLedger(RunState& run, std::string_view userName, std::string_view record) {
   // Runs on other nodes in this directory wait here until this run's swap is over, so each
   // reads the ledger the one before it left.
-  run.directoryLocked = run.host.directory.lockLedgerUpdates();
+  run.swapGuard.lockLedgerUpdates();
 
   TextFiles& files = run.files;
   openTextFile(files, kLedgerName, kLedgerChannel, FileMode::input, kOpenLedger);
@@ -57,11 +57,10 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
 
 void swapRatioLedger(RunState& run) {
   // A hang-up between the two commands would leave the board without a ledger.
-  run.host.system.holdEndSignals(true);
-  run.endSignalsHeld = true;
+  run.swapGuard.holdEndSignals();
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);
-  releaseSwapHold(run);
+  run.swapGuard.release();
 }
 
 }  // namespace tolvy::ratio

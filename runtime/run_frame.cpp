@@ -44,7 +44,7 @@ void endSteps(RunState& run) {
       if (run.channelSlot != nullptr) run.channelSlot(run.files, kEndStepsPlace);
       // After a failure in the middle of a ledger swap, other nodes must not wait on this
       // run's closing prompt, and a hang-up must work again.
-      releaseSwapHold(run);
+      run.swapGuard.release();
       closingPrompt(run);
       restoreConsole(run.console);
       if (run.programMode) run.host.keyboard.leaveProgramMode();
@@ -53,7 +53,7 @@ void endSteps(RunState& run) {
       run.breakCheckingOff = false;
       return;
     } catch (const RunTimeError& error) {
-      run.errorNumber = static_cast<std::uint16_t>(error.number());
+      run.errorNumber = error.number();
       showRunTimeErrorReport(run, run.errorNumber, error.place());
     }
   }
@@ -61,15 +61,8 @@ void endSteps(RunState& run) {
 
 }  // namespace
 
-void releaseSwapHold(RunState& run) {
-  if (run.endSignalsHeld) run.host.system.holdEndSignals(false);
-  run.endSignalsHeld = false;
-  if (run.directoryLocked) run.host.directory.unlockLedgerUpdates();
-  run.directoryLocked = false;
-}
-
 void normalEnd(RunState& run) {
-  run.errorNumber = 0;
+  run.errorNumber = ErrorNumber::none;
   endSteps(run);
 }
 
@@ -80,7 +73,7 @@ int runInFrame(const host::Host& host, const Program& program) {
     startSteps(run);
     program(run);
   } catch (const RunTimeError& error) {
-    run.errorNumber = static_cast<std::uint16_t>(error.number());
+    run.errorNumber = error.number();
     showRunTimeErrorReport(run, run.errorNumber, error.place());
     endSteps(run);
   }

@@ -13,9 +13,6 @@ using Program = std::function<void(RunState& run)>;
 /// after a normal end and after a failure alike.
 int runInFrame(const host::Host& host, const Program& program);
 
-/// Gives up the directory lock and lets hang-ups through again, where the run holds them.
-void releaseSwapHold(RunState& run);
-
 /// The program's last step: the end steps without a failure.
 void normalEnd(RunState& run);
 

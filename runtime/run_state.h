@@ -7,6 +7,7 @@
 #include "runtime/console/console.h"
 #include "runtime/failures/run_time_error.h"
 #include "runtime/files/text_files.h"
+#include "runtime/swap_guard.h"
 
 namespace tolvy {
 
@@ -16,16 +17,15 @@ using ChannelSlot = void (*)(TextFiles& files, FailurePlace at);
 /// Everything one run owns, from the start steps to the end steps.
 struct RunState {
   explicit RunState(const host::Host& h)
-      : host(h), console(h.terminal), files(h.files, h.directory) {}
+      : host(h), console(h.terminal), files(h.files, h.directory), swapGuard(h.directory, h.system) {}
   host::Host host;  // references to the host's services
   Console console;
   TextFiles files;
-  std::uint16_t errorNumber = 0;  // what the failure ending the run was raised with
+  ErrorNumber errorNumber = ErrorNumber::none;  // what the failure ending the run was raised with
   ChannelSlot channelSlot = nullptr;
   bool breakCheckingOff = false;
   bool programMode = false;
-  bool directoryLocked = false;
-  bool endSignalsHeld = false;
+  SwapGuard swapGuard;
 };
 
 }  // namespace tolvy

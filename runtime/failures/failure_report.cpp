@@ -22,16 +22,17 @@ void appendHex4(std::string& out, std::uint16_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kDigits[(value >> shift) & 0xF]);
 }
 
-std::uint16_t messageNumber(std::uint16_t errorNumber) {
-  return errorNumber <= 0xFF ? static_cast<std::uint16_t>(0x1000 + errorNumber) : errorNumber;
+std::uint16_t messageNumber(ErrorNumber errorNumber) {
+  const auto number = static_cast<std::uint16_t>(errorNumber);
+  return number <= 0xFF ? static_cast<std::uint16_t>(0x1000 + number) : number;
 }
 
 }  // namespace
 
-std::string runTimeErrorReport(std::uint16_t errorNumber, FailurePlace place) {
+std::string runTimeErrorReport(ErrorNumber errorNumber, FailurePlace place) {
   std::string report(kLineEnd);
   report += messageText(messageNumber(errorNumber));
-  if ((errorNumber >> 8) != 0x98) {
+  if ((messageNumber(errorNumber) >> 8) != 0x98) {
     report += messageText(kIn);
     report += messageText(kModule);
     report += kModuleName;
@@ -44,12 +45,12 @@ std::string runTimeErrorReport(std::uint16_t errorNumber, FailurePlace place) {
   return report;
 }
 
-void showRunTimeErrorReport(RunState& run, std::uint16_t errorNumber, FailurePlace place) {
+void showRunTimeErrorReport(RunState& run, ErrorNumber errorNumber, FailurePlace place) {
   writeThroughDos(run.console, runTimeErrorReport(errorNumber, place));
 }
 
 void closingPrompt(RunState& run) {
-  if (run.errorNumber == 0 || inputRedirected(run.console) || outputRedirected(run.console)) return;
+  if (run.errorNumber == ErrorNumber::none || inputRedirected(run.console) || outputRedirected(run.console)) return;
   std::string prompt(kLineEnd);
   prompt += messageText(kHitAnyKey);
   writeThroughDos(run.console, prompt);

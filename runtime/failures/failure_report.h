@@ -9,10 +9,10 @@ namespace tolvy {
 
 /// The run-time error report, byte for byte: a line end, the message, the module and the
 /// failure place (not for group 98h), a line end.
-std::string runTimeErrorReport(std::uint16_t errorNumber, FailurePlace place);
+std::string runTimeErrorReport(ErrorNumber errorNumber, FailurePlace place);
 
 /// Writes the report through DOS.
-void showRunTimeErrorReport(RunState& run, std::uint16_t errorNumber, FailurePlace place);
+void showRunTimeErrorReport(RunState& run, ErrorNumber errorNumber, FailurePlace place);
 
 /// "Hit any key to return to system" and one key, when a failure ended the run on a console
 /// whose input and output are both the terminal.

@@ -8,6 +8,7 @@ namespace tolvy {
 // An error number n (1 to 255) is shown with message 1000h + n; the conditions of
 // groups 90h and 98h are message numbers of their own.
 enum class ErrorNumber : std::uint16_t {
+  none = 0,  // no failure ended the run
   illegalFunctionCall = 5,
   overflow = 6,
   outOfMemory = 7,

@@ -11,19 +11,19 @@ namespace {
 
 TEST(FailureReport, ComposesEachGroupByteForByte) {
   struct Case {
-    std::uint16_t number;
+    ErrorNumber number;
     FailurePlace place;
     std::string_view report;
   } cases[] = {
-      {53, {0x0004, 0x0001}, "\r\nFile not found in module TOLVY10  at address 0004:0001\r\n"},
-      {11, {0xABCD, 0x00EF}, "\r\nDivision by zero in module TOLVY10  at address ABCD:00EF\r\n"},
-      {200, {0x0001, 0x0002}, "\r\nUnprintable error in module TOLVY10  at address 0001:0002\r\n"},
-      {0x9000, {0, 0}, "\r\nString space corrupt in module TOLVY10  at address 0000:0000\r\n"},
-      {0x9803, {0x0A, 0x0B}, "\r\nDOS memory-arena error\r\n"},
-      {0x9800, {0x1234, 0x5678}, "\r\nRequires DOS 2.10 or later\r\n"},
+      {ErrorNumber{53}, {0x0004, 0x0001}, "\r\nFile not found in module TOLVY10  at address 0004:0001\r\n"},
+      {ErrorNumber{11}, {0xABCD, 0x00EF}, "\r\nDivision by zero in module TOLVY10  at address ABCD:00EF\r\n"},
+      {ErrorNumber{200}, {0x0001, 0x0002}, "\r\nUnprintable error in module TOLVY10  at address 0001:0002\r\n"},
+      {ErrorNumber{0x9000}, {0, 0}, "\r\nString space corrupt in module TOLVY10  at address 0000:0000\r\n"},
+      {ErrorNumber{0x9803}, {0x0A, 0x0B}, "\r\nDOS memory-arena error\r\n"},
+      {ErrorNumber{0x9800}, {0x1234, 0x5678}, "\r\nRequires DOS 2.10 or later\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(runTimeErrorReport(c.number, c.place), c.report) << "error " << c.number;
+    EXPECT_EQ(runTimeErrorReport(c.number, c.place), c.report) << "error " << static_cast<int>(c.number);
   }
 }
 
