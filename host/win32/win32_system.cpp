@@ -72,12 +72,14 @@ std::vector<std::string> dosEnvironment(const wchar_t* block) {
 }
 
 std::string commandTailOf(std::wstring_view commandLine) {
+  // The program's name ends at the first blank or tab outside quotes, as the C runtime reads it.
   std::size_t at = 0;
-  if (!commandLine.empty() && commandLine.front() == L'"') {
-    const std::size_t closing = commandLine.find(L'"', 1);
-    at = closing == std::wstring_view::npos ? commandLine.size() : closing + 1;
+  bool quoted = false;
+  for (; at < commandLine.size(); ++at) {
+    const wchar_t c = commandLine[at];
+    if (c == L'"') quoted = !quoted;
+    if (!quoted && (c == L' ' || c == L'\t')) break;
   }
-  while (at < commandLine.size() && commandLine[at] != L' ' && commandLine[at] != L'\t') ++at;
   std::wstring_view tail = commandLine.substr(at);
   tail = tail.substr(0, tail.find(L'\r'));
   return oemFromWide(tail);
@@ -117,8 +119,11 @@ DosError Win32System::runProgram(std::string_view path, const std::vector<std::s
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  // The interpreter shares the program's console; a program started without one (by a
+  // service) must not have a console window open for the interpreter.
+  const DWORD flags = ::GetConsoleCP() != 0 ? 0 : CREATE_NO_WINDOW;
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                         nullptr, &startup, &started)) {
     return dosErrorFromWin32(::GetLastError(), Win32Call::start);
   }

@@ -33,7 +33,12 @@ std::string oemFromWide(std::wstring_view text) {
 }
 
 std::wstring glyphsOf(std::string_view bytes) {
-  return wideFrom(437, MB_USEGLYPHCHARS, bytes);
+  std::wstring glyphs = wideFrom(437, MB_USEGLYPHCHARS, bytes);
+  // The character generator draws byte 0 as a blank; the code page leaves it NUL.
+  for (wchar_t& glyph : glyphs) {
+    if (glyph == L'\0') glyph = L' ';
+  }
+  return glyphs;
 }
 
 }  // namespace tolvy::host

@@ -1,5 +1,3 @@
-#include "tests/support/binary_run.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +13,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/binary_run.h"
 
 extern char** environ;
 
