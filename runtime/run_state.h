@@ -17,7 +17,10 @@ using ChannelSlot = void (*)(TextFiles& files, FailurePlace at);
 /// Everything one run owns, from the start steps to the end steps.
 struct RunState {
   explicit RunState(const host::Host& h)
-      : host(h), console(h.terminal), files(h.files, h.directory), swapGuard(h.directory, h.system) {}
+      : host(h),
+        console(h.terminal),
+        files(h.files, h.directory),
+        swapGuard(h.directory, h.system) {}
   host::Host host;  // references to the host's services
   Console console;
   TextFiles files;

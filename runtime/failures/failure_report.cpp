@@ -50,7 +50,10 @@ void showRunTimeErrorReport(RunState& run, ErrorNumber errorNumber, FailurePlace
 }
 
 void closingPrompt(RunState& run) {
-  if (run.errorNumber == ErrorNumber::none || inputRedirected(run.console) || outputRedirected(run.console)) return;
+  if (run.errorNumber == ErrorNumber::none || inputRedirected(run.console) ||
+      outputRedirected(run.console)) {
+    return;
+  }
   std::string prompt(kLineEnd);
   prompt += messageText(kHitAnyKey);
   writeThroughDos(run.console, prompt);

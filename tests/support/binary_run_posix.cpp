@@ -12,7 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 #include "tests/support/binary_run.h"
 
@@ -145,20 +146,19 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   check(spawned, program.c_str());
 
   RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(child, &status, WNOHANG);
-    if (done == child) break;
-    if (done < 0 && errno != EINTR) check(errno, "waitpid");
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(child, SIGKILL);
-      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
-      result.timedOut = true;
-      break;
+  const bool ended = waitUntil(
+      [&] {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done < 0 && errno != EINTR) check(errno, "waitpid");
+        return done == child;
+      },
+      options.timeout, std::chrono::milliseconds(2));
+  if (!ended) {
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    result.timedOut = true;
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

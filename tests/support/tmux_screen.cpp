@@ -1,15 +1,19 @@
 #include "tests/support/tmux_screen.h"
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/support/wait_until.h"
 
 namespace tolvy::testing {
 namespace {
 
 constexpr const char* kTarget = "tolvy";
-constexpr std::chrono::milliseconds kPollInterval{10};
 
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -133,36 +137,49 @@ std::string TmuxScreen::tmux(const std::vector<std::string>& arguments) {
 }
 
 bool TmuxScreen::waitForFile(std::string_view name, std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!private_.exists(name)) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return true;
+  return waitUntil([&] { return private_.exists(name); }, timeout);
 }
 
 std::optional<int> TmuxScreen::waitForExit(std::chrono::milliseconds timeout) {
   if (!waitForFile("status", timeout)) return std::nullopt;
-  // The terminal may still be reading the program's last output: wait until it settles.
-  std::pair<std::vector<std::string>, TerminalCursor> last{rows(), cursor()};
-  for (int round = 0; round < 100; ++round) {
-    std::this_thread::sleep_for(kPollInterval);
-    std::pair<std::vector<std::string>, TerminalCursor> now{rows(), cursor()};
-    if (now == last) break;
-    last = std::move(now);
-  }
+  // The terminal may still be reading the program's last output: wait until two looks a poll
+  // apart see the same screen, or two seconds have passed.
+  std::optional<std::pair<std::vector<std::string>, TerminalCursor>> last;
+  waitUntil(
+      [&] {
+        std::pair<std::vector<std::string>, TerminalCursor> now{rows(), cursor()};
+        const bool settled = last == now;
+        last = std::move(now);
+        return settled;
+      },
+      std::chrono::seconds(2));
   return std::stoi(private_.readFile("status").value_or("-1"));
 }
 
 bool TmuxScreen::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    for (const std::string& row : rows()) {
-      if (row.find(text) != std::string::npos) return true;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollInterval);
-  }
+  return waitUntil(
+      [&] {
+        const std::vector<std::string> shown = rows();
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string& row) {
+          return row.find(text) != std::string::npos;
+        });
+      },
+      timeout);
+}
+
+bool TmuxScreen::waitForSignalKeysOff(std::chrono::milliseconds timeout) {
+  std::string tty = tmux({"display-message", "-p", "-t", kTarget, "#{pane_tty}"});
+  tty.erase(tty.find_last_not_of('\n') + 1);
+  const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) throw std::runtime_error("cannot open the terminal " + tty);
+  const bool off = waitUntil(
+      [fd] {
+        termios mode{};
+        return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ISIG) == 0;
+      },
+      timeout);
+  ::close(fd);
+  return off;
 }
 
 std::vector<std::string> TmuxScreen::rows() {

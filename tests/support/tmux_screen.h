@@ -60,6 +60,9 @@ class TmuxScreen {
   /// Waits until some row of the screen holds the text; false when the timeout passed.
   bool waitForText(std::string_view text,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  /// Waits until the terminal's signal keys are off, so that Ctrl-C reaches the program as a
+  /// key: the mark of a program that reads one key by itself. False when the timeout passed.
+  bool waitForSignalKeysOff(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   /// The screen's rows in UTF-8, trailing blanks dropped, exactly `rows` of them.
   std::vector<std::string> rows();

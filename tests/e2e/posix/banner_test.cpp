@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "tests/support/binary_run.h"
+#include "tests/support/board_on_terminal.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
 
 namespace tolvy {
 namespace {
 
+using testing::BoardFile;
+using testing::BoardOnTerminal;
 using testing::RunOptions;
 using testing::TempDirectory;
 using testing::TerminalCursor;
@@ -39,9 +42,8 @@ constexpr const char* kLeftByTheShell = "left on the screen by the shell\r\n$ ";
 constexpr const char* kReportLine = " 1             1 ";
 
 // A board directory with a caller of 20 calls and 20 messages and an empty ledger.
-void prepareBoard(const TempDirectory& directory) {
-  directory.writeFile("Door.SYS", testing::dropFileBytes(52, "Ann", "20", "20"));
-  directory.writeFile("tolvy.dat", "");
+std::vector<BoardFile> boardFiles() {
+  return {{"Door.SYS", testing::dropFileBytes(52, "Ann", "20", "20")}, {"tolvy.dat", ""}};
 }
 
 std::string bannerAndReport() {
@@ -70,7 +72,7 @@ std::vector<std::string> bannerRows(std::size_t width, std::size_t rows) {
 
 TEST(Banner, RedirectedOutputHoldsTheSeventeenLinesEachEndingInCrLf) {
   TempDirectory directory;
-  prepareBoard(directory);
+  testing::writeBoardFiles(directory, boardFiles());
   const testing::RunResult result =
       testing::runBinary(TOLVY_BINARY, directory.path(), RunOptions{});
   EXPECT_EQ(result.exitCode, 0);
@@ -79,9 +81,8 @@ TEST(Banner, RedirectedOutputHoldsTheSeventeenLinesEachEndingInCrLf) {
 }
 
 TEST(Banner, OnTheTerminalClearsTheScreenAndShowsTheCursorAfterTheBanner) {
-  TempDirectory directory;
-  prepareBoard(directory);
-  TmuxScreen screen(TOLVY_BINARY, directory.path(), {.shownBefore = kLeftByTheShell});
+  BoardOnTerminal run(TOLVY_BINARY, boardFiles(), {.shownBefore = kLeftByTheShell});
+  TmuxScreen& screen = run.screen();
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows, bannerRows(80, 25));
@@ -90,10 +91,9 @@ TEST(Banner, OnTheTerminalClearsTheScreenAndShowsTheCursorAfterTheBanner) {
 }
 
 TEST(Banner, RedirectedOutputStillClearsTheTerminal) {
-  TempDirectory directory;
-  prepareBoard(directory);
-  TmuxScreen screen(TOLVY_BINARY, directory.path(),
-                    {.outputToFile = true, .shownBefore = kLeftByTheShell});
+  BoardOnTerminal run(TOLVY_BINARY, boardFiles(),
+                      {.outputToFile = true, .shownBefore = kLeftByTheShell});
+  TmuxScreen& screen = run.screen();
   ASSERT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(screen.rows(), std::vector<std::string>(25));
   EXPECT_EQ(screen.cursor(), (TerminalCursor{1, 1, true}));
@@ -101,9 +101,8 @@ TEST(Banner, RedirectedOutputStillClearsTheTerminal) {
 }
 
 TEST(Banner, FortyColumnTerminalWrapsTheLongerLines) {
-  TempDirectory directory;
-  prepareBoard(directory);
-  TmuxScreen screen(TOLVY_BINARY, directory.path(), {.columns = 40});
+  BoardOnTerminal run(TOLVY_BINARY, boardFiles(), {.columns = 40});
+  TmuxScreen& screen = run.screen();
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> expected = bannerRows(40, 25);
   EXPECT_EQ(screen.rows(), expected);

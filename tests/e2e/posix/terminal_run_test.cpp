@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/e2e/board_run.h"
 #include "tests/support/binary_run.h"
+#include "tests/support/board_on_terminal.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
+#include "tests/support/wait_until.h"
 
 namespace tolvy::testing {
 namespace {
@@ -29,30 +29,36 @@ TEST(FullRun, TheNo87LineStandsFirstInRedirectedOutputAndVanishesFromTheScreen) 
 }
 
 // An interpreter of the test's own: it logs what it is given and carries out the two
-// swap commands.
+// swap commands. After the delete it waits for the file "go", ten seconds at most.
 constexpr std::string_view kInterpreter =
     "#!/bin/sh\n"
     "printf '%s|%s\\n' \"$1\" \"$2\" >> interpreter.log\n"
     "case \"$2\" in\n"
-    "  'del tolvy.dat') rm tolvy.dat; touch deleted; sleep 1 ;;\n"
+    "  'del tolvy.dat') rm tolvy.dat; touch deleted; waited=0\n"
+    "    while [ ! -e go ] && [ $waited -lt 1000 ]; do\n"
+    "      sleep 0.01; waited=$((waited + 1))\n"
+    "    done ;;\n"
     "  'ren tolvy.tmp tolvy.dat') mv tolvy.tmp tolvy.dat ;;\n"
     "esac\n";
 
-void writeInterpreter(const TempDirectory& board) {
-  board.writeFile("shell.sh", kInterpreter);
-  ASSERT_EQ(::chmod(board.pathOf("shell.sh").c_str(), 0755), 0);
+BoardFile interpreterFile() {
+  return {"shell.sh", std::string(kInterpreter), true};
 }
 
-// True once the test's interpreter has deleted the ledger; it then sleeps for a second
-// inside that command, so the run can be looked at while the interpreter runs.
+// True once the test's interpreter has deleted the ledger; it then waits inside that
+// command until letInterpreterGoOn, so the run can be looked at while the interpreter runs.
 bool waitForFirstSwapCommand(const TempDirectory& board) {
-  for (int i = 0; i < 100 && !board.exists("deleted"); ++i) ::usleep(50'000);
-  return board.exists("deleted");
+  return waitUntil([&] { return board.exists("deleted"); }, std::chrono::seconds(5));
+}
+
+void letInterpreterGoOn(const TempDirectory& board) {
+  board.writeFile("go", "");
 }
 
 TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
   TempDirectory board;
-  writeInterpreter(board);
+  writeBoardFiles(board, {interpreterFile()});
+  letInterpreterGoOn(board);
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   board.writeFile("tolvy.dat", "");
   const RunResult result =
@@ -63,16 +69,15 @@ TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
 }
 
 TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns) {
-  TempDirectory board;
-  writeInterpreter(board);
-  board.writeFile("door.sys", dropFileBytes(52, "Ann", "2060", "10"));
-  board.writeFile("tolvy.dat", "");
-  TmuxScreen screen(
-      TOLVY_BINARY, board.path(),
+  BoardOnTerminal run(
+      TOLVY_BINARY,
+      {interpreterFile(), {"door.sys", dropFileBytes(52, "Ann", "2060", "10")}, {"tolvy.dat", ""}},
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
-  ASSERT_TRUE(waitForFirstSwapCommand(board));
+  TmuxScreen& screen = run.screen();
+  ASSERT_TRUE(waitForFirstSwapCommand(run.board()));
   EXPECT_TRUE(screen.cursor().visible);
   EXPECT_EQ(screen.cursor().row, 19);
+  letInterpreterGoOn(run.board());
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
@@ -82,59 +87,58 @@ TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns
 }
 
 TEST(FullRunOnTerminal, TheSecondFigureStartsInColumn15AfterAShortFirstOne) {
-  TempDirectory board;
-  board.writeFile("door.sys", dropFileBytes(52, "Ann", "10", "30"));
-  board.writeFile("tolvy.dat", "");
-  TmuxScreen screen(TOLVY_BINARY, board.path(),
-                    {.arguments = {"door.sys"}, .environment = plainEnvironment()});
-  ASSERT_EQ(screen.waitForExit(), 0);
-  EXPECT_EQ(screen.rows()[17], " 3             .3333333");
-  EXPECT_EQ(board.readFile("tolvy.dat"), "Ann  3  .3333333  30  10\r\n");
+  BoardOnTerminal run(TOLVY_BINARY,
+                      {{"door.sys", dropFileBytes(52, "Ann", "10", "30")}, {"tolvy.dat", ""}},
+                      {.arguments = {"door.sys"}, .environment = plainEnvironment()});
+  ASSERT_EQ(run.screen().waitForExit(), 0);
+  EXPECT_EQ(run.screen().rows()[17], " 3             .3333333");
+  EXPECT_EQ(run.board().readFile("tolvy.dat"), "Ann  3  .3333333  30  10\r\n");
 }
 
 TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
-  TempDirectory board;
-  board.writeFile("tolvy.dat", "");
-  TmuxScreen screen(TOLVY_BINARY, board.path(), {.environment = plainEnvironment()});
+  BoardOnTerminal run(TOLVY_BINARY, {{"tolvy.dat", ""}}, {.environment = plainEnvironment()});
+  TmuxScreen& screen = run.screen();
   ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows[17], "");
   EXPECT_EQ(rows[18], "File not found in module TOLVY10  at address 0004:0001");
   EXPECT_EQ(rows[19], "");
   EXPECT_EQ(rows[20], "Hit any key to return to system");
-  ::usleep(600'000);  // keys pressed during the pause before the wait are dropped
+  // Keys pressed during the pause before the wait are dropped.
+  ASSERT_TRUE(screen.waitForSignalKeysOff());
   screen.pressKey("x");
   EXPECT_EQ(screen.waitForExit(), 0);
-  EXPECT_EQ(board.readFile("tolvy.dat"), "");
+  EXPECT_EQ(run.board().readFile("tolvy.dat"), "");
 }
 
 TEST(FullRunOnTerminal, AnInterruptDuringTheClosingPromptChangesNothing) {
-  TempDirectory board;
-  TmuxScreen screen(TOLVY_BINARY, board.path(), {.environment = plainEnvironment()});
+  BoardOnTerminal run(TOLVY_BINARY, {}, {.environment = plainEnvironment()});
+  TmuxScreen& screen = run.screen();
   ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
   ASSERT_EQ(::kill(screen.programPid(), SIGINT), 0);
   EXPECT_FALSE(screen.waitForExit(std::chrono::milliseconds(500)));
-  ::usleep(300'000);
+  ASSERT_TRUE(screen.waitForSignalKeysOff());
   screen.pressKey("C-c");  // read as a key like any other
   EXPECT_EQ(screen.waitForExit(), 0);
 }
 
 TEST(FullRunOnTerminal, AHangUpDuringTheSwapTakesEffectOnlyAfterIt) {
-  TempDirectory board;
-  writeInterpreter(board);
-  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-  board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
-  TmuxScreen screen(
-      TOLVY_BINARY, board.path(),
+  BoardOnTerminal run(
+      TOLVY_BINARY,
+      {interpreterFile(),
+       {"door.sys", dropFileBytes(52, "Ann", "20", "20")},
+       {"tolvy.dat", "Bob  1  1  2  2\r\n"}},
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
+  TmuxScreen& screen = run.screen();
+  const TempDirectory& board = run.board();
   ASSERT_TRUE(waitForFirstSwapCommand(board));
   ASSERT_EQ(::kill(screen.programPid(), SIGHUP), 0);
+  letInterpreterGoOn(board);
   EXPECT_EQ(screen.waitForExit(), 128 + SIGHUP);
   EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
   EXPECT_FALSE(board.exists("tolvy.tmp"));
   EXPECT_TRUE(screen.cursor().visible);
 }
 
-// Nodes of one board run at the same moment in one directory; the lock makes them take
 }  // namespace
 }  // namespace tolvy::testing

@@ -15,15 +15,24 @@ TEST(FailureReport, ComposesEachGroupByteForByte) {
     FailurePlace place;
     std::string_view report;
   } cases[] = {
-      {ErrorNumber{53}, {0x0004, 0x0001}, "\r\nFile not found in module TOLVY10  at address 0004:0001\r\n"},
-      {ErrorNumber{11}, {0xABCD, 0x00EF}, "\r\nDivision by zero in module TOLVY10  at address ABCD:00EF\r\n"},
-      {ErrorNumber{200}, {0x0001, 0x0002}, "\r\nUnprintable error in module TOLVY10  at address 0001:0002\r\n"},
-      {ErrorNumber{0x9000}, {0, 0}, "\r\nString space corrupt in module TOLVY10  at address 0000:0000\r\n"},
+      {ErrorNumber{53},
+       {0x0004, 0x0001},
+       "\r\nFile not found in module TOLVY10  at address 0004:0001\r\n"},
+      {ErrorNumber{11},
+       {0xABCD, 0x00EF},
+       "\r\nDivision by zero in module TOLVY10  at address ABCD:00EF\r\n"},
+      {ErrorNumber{200},
+       {0x0001, 0x0002},
+       "\r\nUnprintable error in module TOLVY10  at address 0001:0002\r\n"},
+      {ErrorNumber{0x9000},
+       {0, 0},
+       "\r\nString space corrupt in module TOLVY10  at address 0000:0000\r\n"},
       {ErrorNumber{0x9803}, {0x0A, 0x0B}, "\r\nDOS memory-arena error\r\n"},
       {ErrorNumber{0x9800}, {0x1234, 0x5678}, "\r\nRequires DOS 2.10 or later\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(runTimeErrorReport(c.number, c.place), c.report) << "error " << static_cast<int>(c.number);
+    EXPECT_EQ(runTimeErrorReport(c.number, c.place), c.report)
+        << "error " << static_cast<int>(c.number);
   }
 }
 
@@ -66,7 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Routes, ClosingPrompt,
                                            PromptCase{false, true, true, 0},
                                            PromptCase{true, false, true, 0},
                                            PromptCase{false, false, true, 0},
-                                           PromptCase{true, true, false, 0}));
+                                           PromptCase{true, true, false, 0}),
+                         [](const ::testing::TestParamInfo<PromptCase>& row) {
+                           const PromptCase& c = row.param;
+                           return std::string(c.inputIsConsole ? "ConsoleIn" : "RedirectedIn") +
+                                  (c.outputIsConsole ? "ConsoleOut" : "RedirectedOut") +
+                                  (c.fails ? "Failure" : "NormalEnd");
+                         });
 
 }  // namespace
 }  // namespace tolvy
