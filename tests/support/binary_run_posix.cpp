@@ -1,3 +1,5 @@
+#include "tests/support/binary_run.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,8 +16,6 @@
 #include <stdexcept>
 
 #include "tests/support/wait_until.h"
-
-#include "tests/support/binary_run.h"
 
 extern char** environ;
 

@@ -1,3 +1,5 @@
+#include "tests/support/binary_run.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
-
-#include "tests/support/binary_run.h"
 
 namespace tolvy::testing {
 namespace {
