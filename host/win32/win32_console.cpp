@@ -136,17 +136,23 @@ void Win32Console::placeCursor(CursorPosition position, bool visible) {
   pending_.push_back(Cursor{position, visible});
 }
 
+struct Win32Console::ScreenBuffer {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+};
+
 void Win32Console::flushDisplay() {
-  if (display_ != nullptr) {
-    for (const Change& change : pending_) apply(change);
+  ScreenBuffer buffer;
+  if (display_ != nullptr && !pending_.empty() &&
+      ::GetConsoleScreenBufferInfo(display_, &buffer.info)) {
+    for (const Change& change : pending_) apply(change, buffer);
   }
   pending_.clear();
 }
 
-// Rows and columns count from the top-left corner of the console's window.
-void Win32Console::apply(const Change& change) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!::GetConsoleScreenBufferInfo(display_, &info)) return;
+// Rows and columns count from the top-left corner of the console's window, which none of
+// the changes moves.
+void Win32Console::apply(const Change& change, const ScreenBuffer& buffer) {
+  const CONSOLE_SCREEN_BUFFER_INFO& info = buffer.info;
   const SHORT left = info.srWindow.Left;
   const SHORT top = info.srWindow.Top;
   const auto rowAt = [&](int row) { return static_cast<SHORT>(top + row - 1); };

@@ -52,7 +52,8 @@ class Win32Console final : public Terminal, public Keyboard {
   };
   using Change = std::variant<Draw, Erase, Scroll, Cursor>;
 
-  void apply(const Change& change);
+  struct ScreenBuffer;  // the console's, as it was before the first change of a flush
+  void apply(const Change& change, const ScreenBuffer& buffer);
 
   void* display_ = nullptr;
   bool ownsDisplay_ = false;
