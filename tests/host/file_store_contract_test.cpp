@@ -13,6 +13,7 @@
 #include "host/native_host.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/text_files.h"
+#include "tests/host/native_host_facts.h"
 #include "tests/host/temp_working_directory.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/run_error_assert.h"
@@ -35,6 +36,9 @@ class World {
   virtual host::Directory& directory() = 0;
   /// The drive the current directory is on.
   virtual char workingDrive() = 0;
+  /// Whether a file open for writing is shared with readers only, as Windows shares it; DOS
+  /// on POSIX has no such sharing.
+  virtual bool sharesWithReadersOnly() = 0;
   virtual void putFile(const std::string& name, const std::string& bytes) = 0;
   virtual void makeDirectory(const std::string& name) = 0;
   virtual std::optional<std::string> fileBytes(const std::string& name) = 0;
@@ -46,6 +50,7 @@ class FakeWorld final : public World {
   host::FileStore& store() override { return fake_; }
   host::Directory& directory() override { return fake_; }
   char workingDrive() override { return 'C'; }
+  bool sharesWithReadersOnly() override { return false; }
   void putFile(const std::string& name, const std::string& bytes) override {
     fake_.files[key(name)] = bytes;
   }
@@ -73,6 +78,7 @@ class NativeWorld final : public World {
     const std::string path = temp_.path().string();
     return path.size() > 1 && path[1] == ':' ? host::upperAscii(path[0]) : 'C';
   }
+  bool sharesWithReadersOnly() override { return testing::nativeHostSharesWithReadersOnly(); }
   void putFile(const std::string& name, const std::string& bytes) override {
     testing::writeHostFile(temp_.path() / name, bytes);
   }
@@ -190,6 +196,28 @@ TEST_P(FileStoreContract, RemovesAndRenamesLikeTheCommandInterpreterNeeds) {
   EXPECT_EQ(directory.rename(full("tolvy.tmp"), full("tolvy.dat")), DosError::none);
   EXPECT_EQ(world().fileBytes("tolvy.dat"), "new ledger");
   EXPECT_EQ(world().fileBytes("tolvy.tmp"), std::nullopt);
+}
+
+TEST_P(FileStoreContract, ASecondHandleForWritingIsRefusedWhereAWriterSharesWithReadersOnly) {
+  world().putFile("tolvy.dat", "ledger");
+  host::FileStore& store = world().store();
+  const std::string ledger = full("tolvy.dat");
+  const host::DosResult<host::Handle> writer = store.open(ledger, host::Access::write);
+  ASSERT_TRUE(writer.ok());
+  const host::DosResult<host::Handle> reader = store.open(ledger, host::Access::read);
+  EXPECT_TRUE(reader.ok());
+  const host::DosResult<host::Handle> second = store.open(ledger, host::Access::write);
+  const DosError expected =
+      world().sharesWithReadersOnly() ? DosError::sharingViolation : DosError::none;
+  EXPECT_EQ(second.error, expected);
+  if (expected != DosError::none) {
+    EXPECT_EQ(store.extendedError(), expected);
+  }
+  for (const host::DosResult<host::Handle>* opened : {&writer, &reader, &second}) {
+    if (opened->ok()) {
+      EXPECT_EQ(store.close(opened->value), DosError::none);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, FileStoreContract, ::testing::Values(false, true),
