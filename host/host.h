@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,7 +50,13 @@ class FileStore {
   virtual DosError extendedError() = 0;
 };
 
-/// DOS directory services: drives, the current directory, delete and rename.
+/// Attribute bits as 43h/00h gives them: a directory, a disk file (archive), and a device or
+/// any other entry that is no disk file.
+inline constexpr std::uint8_t kDirectoryAttribute = 0x10;
+inline constexpr std::uint8_t kArchiveAttribute = 0x20;
+inline constexpr std::uint8_t kDeviceAttribute = 0x40;
+
+/// DOS directory services: drives, the current directory, attributes, delete and rename.
 class Directory {
  public:
   virtual ~Directory() = default;
@@ -58,6 +65,10 @@ class Directory {
   /// 47h: the current directory of the drive in DOS form, without drive and leading
   /// backslash ("HOME\SYSOP\BBS"; empty for the root); invalidDrive when there is none.
   virtual DosResult<std::string> currentDirectory(char drive) = 0;
+  /// 43h/00h: the attributes of the entry a full path names: kDirectoryAttribute,
+  /// kArchiveAttribute for a disk file, kDeviceAttribute for anything else. fileNotFound or
+  /// pathNotFound when there is none; accessDenied for an entry the host never opens.
+  virtual DosResult<std::uint8_t> attributes(std::string_view fullPath) = 0;
   /// 41h: removes a file.
   virtual DosError remove(std::string_view fullPath) = 0;
   /// 56h: renames a file within its directory to the name of newFullPath; never replaces
@@ -132,8 +143,14 @@ class System {
   virtual DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) = 0;
   /// Break checking off (true): Ctrl-C and Ctrl-Break are ignored; on (false): the user's.
   virtual void setBreakCheckingOff(bool off) = 0;
-  /// Holds hang-up and termination until released, so they cannot cut a swap in half.
+  /// Holds every signal that would end the process (hang-up, termination, interrupt, quit,
+  /// alarms, user signals and the like) until released, so none can cut a swap in half; a
+  /// signal that came meanwhile takes effect on release.
   virtual void holdEndSignals(bool hold) = 0;
+  /// Hands the line that says how the run ended (no line end) to the launcher that started
+  /// the program, when it asked for one; does nothing otherwise. Nothing is shown or
+  /// written anywhere else, and a failure is not reported.
+  virtual void reportOutcome(std::string_view line) = 0;
 };
 
 /// Everything the run time may ask of the operating system.

@@ -6,7 +6,9 @@
 namespace tolvy::ratio {
 namespace {
 
-constexpr std::size_t kLongestText = 32767;
+// A longer record could be written but never read back as a line, and every later run of
+// every caller would stop at it.
+constexpr std::size_t kLongestLine = 32766;
 constexpr FailurePlace kJoinRecord{8, 1};
 constexpr int kFiguresPerRecord = 4;
 
@@ -58,7 +60,7 @@ std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& r
     record.push_back(' ');
     record += numberText(figure);
   }
-  if (record.size() > kLongestText)
+  if (record.size() > kLongestLine)
     raiseRunTimeError(ErrorNumber::illegalFunctionCall, kJoinRecord);
   return record;
 }

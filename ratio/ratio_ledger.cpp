@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ratio/ledger_record.h"
+#include "runtime/files/file_entries.h"
 #include "runtime/interpreter/command_line.h"
 #include "runtime/run_frame.h"
 
@@ -29,12 +30,22 @@ constexpr FailurePlace kCloseWorkFile{9, 9};
 constexpr FailurePlace kRunDelete{10, 1};
 constexpr FailurePlace kRunRename{10, 2};
 
+// A run killed between the swap's two commands left no ledger and the whole new one in the
+// work file, closed and synced before the swap began; finishing that swap is the only repair
+// ever made.
+void finishInterruptedSwap(host::Directory& directory) {
+  if (entryKind(directory, kLedgerName) != EntryKind::missing) return;
+  if (entryKind(directory, kWorkFileName) != EntryKind::diskFile) return;
+  renameFile(directory, kWorkFileName, kLedgerName);
+}
+
 }  // namespace
 
 void updateRatioLedger(RunState& run, std::string_view userName, std::string_view record) {
   // Runs on other nodes in this directory wait here until this run's swap is over, so each
   // reads the ledger the one before it left.
   run.swapGuard.lockLedgerUpdates();
+  finishInterruptedSwap(run.host.directory);
 
   TextFiles& files = run.files;
   openTextFile(files, kLedgerName, kLedgerChannel, FileMode::input, kOpenLedger);
@@ -56,7 +67,7 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
 }
 
 void swapRatioLedger(RunState& run) {
-  // A hang-up between the two commands would leave the board without a ledger.
+  // A signal between the two commands would leave the board without a ledger.
   run.swapGuard.holdEndSignals();
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);

@@ -46,6 +46,7 @@ void runRatioUpdate(RunState& run, std::string_view commandTail) {
   const CallerFigures caller = pickCallerFigures(lines);
   const RatioFigures ratios = computeRatios(caller);
   showRatioReport(run.console, ratios);
+  run.reportedFigures = {ratios.messagesPerCall, ratios.callsPerMessage};
   const std::string record = buildLedgerRecord(caller, ratios);
   updateRatioLedger(run, caller.userName, record);
   swapRatioLedger(run);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "runtime/failures/failure_report.h"
+#include "runtime/run_outcome.h"
 
 namespace tolvy {
 namespace {
@@ -45,6 +46,8 @@ void endSteps(RunState& run) {
       // After a failure in the middle of a ledger swap, other nodes must not wait on this
       // run's closing prompt, and a hang-up must work again.
       run.swapGuard.release();
+      // Before the prompt, so a caller who hangs up on it still leaves the outcome.
+      run.host.system.reportOutcome(runOutcome(run));
       closingPrompt(run);
       restoreConsole(run.console);
       if (run.programMode) run.host.keyboard.leaveProgramMode();
@@ -54,6 +57,7 @@ void endSteps(RunState& run) {
       return;
     } catch (const RunTimeError& error) {
       run.errorNumber = error.number();
+      run.failurePlace = error.place();
       showRunTimeErrorReport(run, run.errorNumber, error.place());
     }
   }
@@ -74,6 +78,7 @@ int runInFrame(const host::Host& host, const Program& program) {
     program(run);
   } catch (const RunTimeError& error) {
     run.errorNumber = error.number();
+    run.failurePlace = error.place();
     showRunTimeErrorReport(run, run.errorNumber, error.place());
     endSteps(run);
   }

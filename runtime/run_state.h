@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "runtime/console/console.h"
@@ -25,6 +26,8 @@ struct RunState {
   Console console;
   TextFiles files;
   ErrorNumber errorNumber = ErrorNumber::none;  // what the failure ending the run was raised with
+  FailurePlace failurePlace{};                  // and where
+  std::vector<float> reportedFigures;           // the report's figures, for the run's outcome
   ChannelSlot channelSlot = nullptr;
   bool breakCheckingOff = false;
   bool programMode = false;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
@@ -20,9 +21,22 @@ std::string joinHostPath(const std::string& directory, std::string_view name) {
   return path;
 }
 
-bool isDirectory(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+std::optional<FileIdentity> identityOf(const struct stat& status) {
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
+bool isValidComponent(std::string_view component) {
+  return !component.empty() && component != "." && component != ".." &&
+         component.find('\0') == std::string_view::npos;
+}
+
+std::string dosFormOf(std::string_view hostPath) {
+  std::string dos;
+  for (const char c : hostPath.substr(hostPath.starts_with('/') ? 1 : 0)) {
+    dos += c == '/' ? '\\' : upperAscii(c);
+  }
+  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
+  return dos;
 }
 
 std::vector<std::string_view> splitComponents(std::string_view path) {
@@ -54,66 +68,133 @@ std::string HostPath::path() const {
   return joinHostPath(directory, name);
 }
 
-DosResult<std::optional<std::string>> findEntry(const std::string& directory,
-                                                std::string_view component) {
-  using Found = std::optional<std::string>;
-  if (component.empty() || component == "." || component == ".." ||
-      component.find('\0') != std::string_view::npos) {
-    return Found{};
+DosResult<WorkingDirectory> readWorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return dosErrorFromErrno(errno, HostCall::directoryLookup);
+    buffer.resize(buffer.size() * 2);
   }
+  WorkingDirectory working{dosFormOf(buffer.data()), std::nullopt};
   struct stat status {};
-  const std::string exact = joinHostPath(directory, component);
-  if (::lstat(exact.c_str(), &status) == 0) return Found{std::string(component)};
-  if (errno != ENOENT) return dosErrorFromErrno(errno, HostCall::directoryLookup);
+  if (::stat(".", &status) == 0) working.identity = identityOf(status);
+  return working;
+}
 
+DosResult<std::vector<std::optional<std::string>>> findEntries(
+    const std::string& directory, std::span<const std::string_view> components) {
+  std::vector<std::optional<std::string>> found(components.size());
+  std::vector<std::size_t> unfound;
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    if (!isValidComponent(components[i])) continue;
+    struct stat status {};
+    const std::string exact = joinHostPath(directory, components[i]);
+    if (::lstat(exact.c_str(), &status) == 0) {
+      found[i] = std::string(components[i]);
+    } else if (errno == ENOENT) {
+      unfound.push_back(i);
+    } else {
+      return dosErrorFromErrno(errno, HostCall::directoryLookup);
+    }
+  }
+  if (unfound.empty()) return found;
+
+  struct Matches {
+    std::optional<std::string> upperCased;  // the first in byte order
+    std::optional<std::string> shortForm;
+    int shortForms = 0;
+  };
+  std::vector<Matches> matches(unfound.size());
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return dosErrorFromErrno(errno, HostCall::directoryLookup);
-  Found upperMatch;
-  Found shortMatch;
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (upperAscii(name) == component) {
-      if (!upperMatch || name < *upperMatch) upperMatch = std::string(name);
-    } else if (!upperMatch && dosNamePart(name) == component) {
-      if (!shortMatch || name < *shortMatch) shortMatch = std::string(name);
+    const std::string upperName = upperAscii(name);
+    std::optional<std::optional<std::string>> shortName;  // worked out when first needed
+    for (std::size_t k = 0; k < unfound.size(); ++k) {
+      const std::string_view component = components[unfound[k]];
+      Matches& match = matches[k];
+      if (upperName == component) {
+        if (!match.upperCased || name < *match.upperCased) match.upperCased = std::string(name);
+        continue;
+      }
+      if (match.upperCased) continue;
+      if (!shortName) shortName = dosNamePart(name);
+      if (*shortName == component) {
+        ++match.shortForms;
+        match.shortForm = std::string(name);
+      }
     }
   }
   const int listingError = errno;
   ::closedir(listing);
   if (listingError != 0) return dosErrorFromErrno(listingError, HostCall::directoryLookup);
-  if (upperMatch) return upperMatch;
-  return shortMatch;
+  for (std::size_t k = 0; k < unfound.size(); ++k) {
+    Matches& match = matches[k];
+    if (match.upperCased) {
+      found[unfound[k]] = std::move(match.upperCased);
+    } else if (match.shortForms == 1) {
+      found[unfound[k]] = std::move(match.shortForm);
+    }
+  }
+  return found;
 }
 
-DosResult<HostPath> resolveHostPath(std::string_view fullPath, std::string_view workingDirectory) {
+DosResult<std::optional<std::string>> findEntry(const std::string& directory,
+                                                std::string_view component) {
+  DosResult<std::vector<std::optional<std::string>>> found =
+      findEntries(directory, std::span(&component, 1));
+  if (!found.ok()) return found.error;
+  return std::move(found.value.front());
+}
+
+DosResult<ParentDirectory> resolveParentDirectory(std::string_view fullPath,
+                                                  const WorkingDirectory& working) {
   if (fullPath.size() < 3 || upperAscii(fullPath[0]) != 'C' || fullPath[1] != ':' ||
       !isNameSeparator(fullPath[2])) {
     return DosError::pathNotFound;
   }
   std::string_view rest = fullPath.substr(3);
   std::string directory = "/";
-  if (const std::optional<std::string_view> inWorking = afterPrefix(rest, workingDirectory)) {
+  bool fromWorkingDirectory = false;
+  if (const std::optional<std::string_view> inWorking = afterPrefix(rest, working.dosForm)) {
     directory = ".";
     rest = *inWorking;
+    fromWorkingDirectory = true;
   }
 
   const std::vector<std::string_view> components = splitComponents(rest);
+  std::optional<FileIdentity> reached;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const DosResult<std::optional<std::string>> found = findEntry(directory, components[i]);
     if (!found.ok()) return found.error;
     if (!found.value) return DosError::pathNotFound;
     directory = joinHostPath(directory, *found.value);
-    if (!isDirectory(directory)) return DosError::pathNotFound;
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      return DosError::pathNotFound;
+    }
+    reached = identityOf(status);
   }
 
   const std::string_view last = components.back();
   if (last.empty()) return DosError::fileNotFound;
-  const DosResult<std::optional<std::string>> found = findEntry(directory, last);
+  // The directory a path reaches by other names is the working directory all the same.
+  const bool isWorking = components.size() == 1
+                             ? fromWorkingDirectory || working.dosForm.empty()
+                             : working.identity.has_value() && reached == working.identity;
+  return ParentDirectory{std::move(directory), last, isWorking};
+}
+
+DosResult<HostPath> resolveHostPath(std::string_view fullPath, const WorkingDirectory& working) {
+  const DosResult<ParentDirectory> parent = resolveParentDirectory(fullPath, working);
+  if (!parent.ok()) return parent.error;
+  const ParentDirectory& at = parent.value;
+  const DosResult<std::optional<std::string>> found = findEntry(at.directory, at.last);
   if (!found.ok()) return found.error;
-  if (found.value) return HostPath{directory, *found.value, true};
-  return HostPath{directory, lowerAscii(last), false};
+  if (found.value) return HostPath{at.directory, *found.value, true, at.isWorkingDirectory};
+  return HostPath{at.directory, lowerAscii(at.last), false, at.isWorkingDirectory};
 }
 
 }  // namespace tolvy::host

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "host/dos_name.h"
@@ -17,15 +18,6 @@ namespace tolvy::host {
 namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
-
-std::string dosFormOf(std::string_view hostPath) {
-  std::string dos;
-  for (const char c : hostPath.substr(hostPath.starts_with('/') ? 1 : 0)) {
-    dos += c == '/' ? '\\' : upperAscii(c);
-  }
-  if (!dos.empty() && dos.back() == '\\') dos.pop_back();
-  return dos;
-}
 
 std::string_view lastComponent(std::string_view fullPath) {
   std::size_t start = fullPath.size();
@@ -62,6 +54,11 @@ DosError renameWithoutReplacing(const std::string& from, const std::string& to) 
   return dosErrorFromErrno(errno, HostCall::rename);
 }
 
+bool isSymbolicLink(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
 }  // namespace
 
 PosixFiles::~PosixFiles() {
@@ -74,10 +71,33 @@ DosError PosixFiles::fail(DosError error) {
   return error;
 }
 
-DosResult<Handle> PosixFiles::openResolved(const std::string& path, int flags) {
+const DosResult<WorkingDirectory>& PosixFiles::workingDirectory() {
+  if (!working_) working_.emplace(readWorkingDirectory());
+  return *working_;
+}
+
+void PosixFiles::keepLookup(std::string_view fullPath, HostPath found, Call usedBy) {
+  lookup_ = Lookup{std::string(fullPath), std::move(found), usedBy};
+}
+
+DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath, Call call) {
+  std::optional<Lookup> kept = std::exchange(lookup_, std::nullopt);
+  if (kept && kept->usedBy == call && kept->fullPath == fullPath) return std::move(kept->found);
+  const DosResult<WorkingDirectory>& working = workingDirectory();
+  // Without a working directory every path is found from the root.
+  const DosResult<HostPath> resolved =
+      resolveHostPath(fullPath, working.ok() ? working.value : WorkingDirectory{});
+  if (!resolved.ok()) return fail(resolved.error);
+  return resolved;
+}
+
+DosResult<Handle> PosixFiles::openResolved(const HostPath& path, int flags) {
+  // The kernel refuses a link in the working directory itself, so none can be planted
+  // between the lookup and the open.
+  if (path.inWorkingDirectory) flags |= O_NOFOLLOW;
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags | kOpenFlags, 0666);
+    fd = ::open(path.path().c_str(), flags | kOpenFlags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     return fail(
@@ -89,28 +109,31 @@ DosResult<Handle> PosixFiles::openResolved(const std::string& path, int flags) {
     ::close(fd);
     return fail(DosError::accessDenied);
   }
-  handles_[fd] = OpenHandle{.regularFile = S_ISREG(status.st_mode)};
+  handles_[fd] = OpenHandle{.regularFile = S_ISREG(status.st_mode),
+                            .characterDevice = S_ISCHR(status.st_mode)};
   return fd;
 }
 
-DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath) {
-  const DosResult<std::string> working = currentDirectory('C');
-  const DosResult<HostPath> resolved = resolveHostPath(fullPath, working.value);
-  if (!resolved.ok()) return fail(resolved.error);
-  return resolved;
-}
-
 DosResult<Handle> PosixFiles::open(std::string_view fullPath, Access access) {
-  const DosResult<HostPath> resolved = resolve(fullPath);
+  const DosResult<HostPath> resolved = resolve(fullPath, Call::open);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
-  return openResolved(resolved.value.path(), access == Access::read ? O_RDONLY : O_WRONLY);
+  if (!resolved.value.exists) {
+    keepLookup(fullPath, resolved.value, Call::create);
+    return fail(DosError::fileNotFound);
+  }
+  return openResolved(resolved.value, access == Access::read ? O_RDONLY : O_WRONLY);
 }
 
 DosResult<Handle> PosixFiles::create(std::string_view fullPath) {
-  const DosResult<HostPath> resolved = resolve(fullPath);
+  const DosResult<HostPath> resolved = resolve(fullPath, Call::create);
   if (!resolved.ok()) return resolved.error;
-  return openResolved(resolved.value.path(), O_WRONLY | O_CREAT | O_TRUNC);
+  const DosResult<Handle> created = openResolved(resolved.value, O_WRONLY | O_CREAT | O_TRUNC);
+  if (created.ok()) {
+    HostPath made = resolved.value;
+    made.exists = true;
+    keepLookup(fullPath, std::move(made), Call::open);
+  }
+  return created;
 }
 
 DosResult<std::size_t> PosixFiles::read(Handle handle, std::span<char> buffer) {
@@ -181,10 +204,9 @@ DosError PosixFiles::close(Handle handle) {
 }
 
 DosResult<bool> PosixFiles::isCharacterDevice(Handle handle) {
-  struct stat status {};
-  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
-  if (::fstat(handle, &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
-  return S_ISCHR(status.st_mode);
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  return found->second.characterDevice;
 }
 
 // POSIX hands a device's bytes through as they are; there is no cooked mode to leave.
@@ -205,16 +227,29 @@ char PosixFiles::currentDrive() {
 
 DosResult<std::string> PosixFiles::currentDirectory(char drive) {
   if (drive != 'C') return fail(DosError::invalidDrive);
-  std::vector<char> buffer(256);
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno != ERANGE) return fail(dosErrorFromErrno(errno, HostCall::directoryLookup));
-    buffer.resize(buffer.size() * 2);
+  const DosResult<WorkingDirectory>& working = workingDirectory();
+  if (!working.ok()) return fail(working.error);
+  return working.value.dosForm;
+}
+
+DosResult<std::uint8_t> PosixFiles::attributes(std::string_view fullPath) {
+  const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
+  if (!resolved.ok()) return resolved.error;
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  const std::string path = resolved.value.path();
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
+  if (S_ISLNK(status.st_mode)) {
+    if (resolved.value.inWorkingDirectory) return fail(DosError::accessDenied);
+    if (::stat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
   }
-  return dosFormOf(buffer.data());
+  keepLookup(fullPath, resolved.value, Call::open);
+  if (S_ISDIR(status.st_mode)) return kDirectoryAttribute;
+  return S_ISREG(status.st_mode) ? kArchiveAttribute : kDeviceAttribute;
 }
 
 DosError PosixFiles::remove(std::string_view fullPath) {
-  const DosResult<HostPath> resolved = resolve(fullPath);
+  const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return fail(DosError::fileNotFound);
   if (::unlink(resolved.value.path().c_str()) != 0) {
@@ -224,23 +259,36 @@ DosError PosixFiles::remove(std::string_view fullPath) {
 }
 
 DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullPath) {
-  const DosResult<HostPath> source = resolve(fullPath);
-  if (!source.ok()) return source.error;
-  if (!source.value.exists) return fail(DosError::fileNotFound);
+  lookup_.reset();
+  const DosResult<WorkingDirectory>& working = workingDirectory();
+  const DosResult<ParentDirectory> parent =
+      resolveParentDirectory(fullPath, working.ok() ? working.value : WorkingDirectory{});
+  if (!parent.ok()) return fail(parent.error);
+  const std::string& directory = parent.value.directory;
 
   const std::string_view newName = lastComponent(newFullPath);
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
     return fail(DosError::accessDenied);
   }
-  // The new name is taken when any entry answers to it, not only one spelled alike.
-  const DosResult<std::optional<std::string>> taken = findEntry(source.value.directory, newName);
-  if (!taken.ok()) return fail(taken.error);
-  if (taken.value) return fail(DosError::fileExists);
+  // Both names in one look at the directory. The new name is taken when any entry answers
+  // to it, not only one spelled alike.
+  const std::string_view names[] = {parent.value.last, newName};
+  const DosResult<std::vector<std::optional<std::string>>> found = findEntries(directory, names);
+  if (!found.ok()) return fail(found.error);
+  const std::optional<std::string>& source = found.value[0];
+  const std::optional<std::string>& taken = found.value[1];
+  if (!source) return fail(DosError::fileNotFound);
+  if (taken) {
+    const bool link = parent.value.isWorkingDirectory &&
+                      isSymbolicLink(HostPath{directory, *taken, true, true}.path());
+    return fail(link ? DosError::accessDenied : DosError::fileExists);
+  }
 
-  const HostPath target{source.value.directory, lowerAscii(newName), false};
-  const DosError renamed = renameWithoutReplacing(source.value.path(), target.path());
+  const HostPath from{directory, *source, true, parent.value.isWorkingDirectory};
+  const HostPath to{directory, lowerAscii(newName), false, parent.value.isWorkingDirectory};
+  const DosError renamed = renameWithoutReplacing(from.path(), to.path());
   if (renamed != DosError::none) return fail(renamed);
-  const DosError synced = syncDirectory(source.value.directory);
+  const DosError synced = syncDirectory(directory);
   return synced == DosError::none ? synced : fail(synced);
 }
 

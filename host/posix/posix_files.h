@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "host/host.h"
@@ -10,7 +11,8 @@ namespace tolvy::host {
 
 /// DOS files and directories on a POSIX file system: drive C: is "/", names are found
 /// case-insensitively and by their DOS short form, and a path that begins with the current
-/// directory's DOS form is found from the working directory itself.
+/// directory's DOS form is found from the working directory itself. The working directory's
+/// own entries are never reached through a symbolic link.
 class PosixFiles final : public FileStore, public Directory {
  public:
   PosixFiles() = default;
@@ -29,7 +31,9 @@ class PosixFiles final : public FileStore, public Directory {
   DosError extendedError() override;
 
   char currentDrive() override;
+  /// Read from the process at the first question and kept: nothing in a run changes it.
   DosResult<std::string> currentDirectory(char drive) override;
+  DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
   bool lockLedgerUpdates() override;
@@ -38,17 +42,32 @@ class PosixFiles final : public FileStore, public Directory {
  private:
   struct OpenHandle {
     bool regularFile = false;
+    bool characterDevice = false;
     bool written = false;  // only then is there anything for close to sync
   };
 
+  // A name just looked up and not yet opened, kept for the one call that comes next in the
+  // same step: the create after an open that found nothing, the open after a create or after
+  // asking for the attributes.
+  enum class Call { open, create, other };
+  struct Lookup {
+    std::string fullPath;
+    HostPath found;
+    Call usedBy = Call::open;
+  };
+
   DosError fail(DosError error);
-  /// The host path of a full path, from the working directory as it is now.
-  DosResult<HostPath> resolve(std::string_view fullPath);
-  DosResult<Handle> openResolved(const std::string& path, int flags);
+  const DosResult<WorkingDirectory>& workingDirectory();
+  /// The host path of a full path: the lookup kept for this call, or a new resolution.
+  DosResult<HostPath> resolve(std::string_view fullPath, Call call);
+  void keepLookup(std::string_view fullPath, HostPath found, Call usedBy);
+  DosResult<Handle> openResolved(const HostPath& path, int flags);
 
   std::map<Handle, OpenHandle> handles_;
   DosError lastError_ = DosError::none;
   int lockFd_ = -1;
+  std::optional<DosResult<WorkingDirectory>> working_;
+  std::optional<Lookup> lookup_;
 };
 
 }  // namespace tolvy::host

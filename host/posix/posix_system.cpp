@@ -1,12 +1,17 @@
 #include "host/posix/posix_system.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <string>
 
 #include "host/posix/errno_map.h"
+#include "host/posix/terminal_mode.h"
 
 extern char** environ;
 
@@ -20,6 +25,33 @@ void ignoreSignal(int signal) {
   ::sigaction(signal, &action, nullptr);
 }
 
+// Every signal whose default action ends the process; those that stop, continue or are
+// ignored by default are left alone, and SIGKILL and SIGSTOP cannot be held anyway.
+sigset_t endSignals() {
+  sigset_t signals;
+  sigfillset(&signals);
+  for (const int other : {SIGCHLD, SIGCONT, SIGSTOP, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH}) {
+    sigdelset(&signals, other);
+  }
+  return signals;
+}
+
+// The descriptor a launcher named for the run's outcome, or -1. It is kept from the
+// command interpreter, which has no business with it.
+int outcomeDescriptor() {
+  const char* value = std::getenv("TOLVY_OUTCOME_FD");
+  if (value == nullptr || *value == '\0') return -1;
+  const std::string_view text(value);
+  int fd = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  // Never a standard handle, which the interpreter must inherit.
+  if (error != std::errc{} || end != text.data() + text.size() || fd <= 2) return -1;
+  const int flags = ::fcntl(fd, F_GETFD);
+  if (flags < 0) return -1;
+  ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  return fd;
+}
+
 }  // namespace
 
 PosixSystem::PosixSystem() {
@@ -27,6 +59,7 @@ PosixSystem::PosixSystem() {
   // or short write, never end the run.
   ignoreSignal(SIGPIPE);
   ignoreSignal(SIGXFSZ);
+  outcomeFd_ = outcomeDescriptor();
 }
 
 std::vector<std::string> PosixSystem::environment() {
@@ -79,11 +112,21 @@ void PosixSystem::setBreakCheckingOff(bool off) {
 }
 
 void PosixSystem::holdEndSignals(bool hold) {
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  sigaddset(&endSignals, SIGHUP);
-  sigaddset(&endSignals, SIGTERM);
-  ::sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &endSignals, nullptr);
+  if (hold && !endSignalsHeld_) {
+    const sigset_t signals = endSignals();
+    endSignalsHeld_ = ::sigprocmask(SIG_BLOCK, &signals, &maskBeforeHold_) == 0;
+  } else if (!hold && endSignalsHeld_) {
+    // A signal that came meanwhile takes effect here.
+    ::sigprocmask(SIG_SETMASK, &maskBeforeHold_, nullptr);
+    endSignalsHeld_ = false;
+  }
+}
+
+void PosixSystem::reportOutcome(std::string_view line) {
+  if (outcomeFd_ < 0) return;
+  std::string bytes(line);
+  bytes += '\n';
+  writeAll(outcomeFd_, bytes);
 }
 
 }  // namespace tolvy::host

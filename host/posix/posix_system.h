@@ -13,10 +13,14 @@ class PosixSystem final : public System {
   DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) override;
   void setBreakCheckingOff(bool off) override;
   void holdEndSignals(bool hold) override;
+  void reportOutcome(std::string_view line) override;
 
  private:
+  int outcomeFd_ = -1;  // from TOLVY_OUTCOME_FD, where a launcher set it
   struct sigaction userInterrupt_ {};
   bool interruptSaved_ = false;
+  sigset_t maskBeforeHold_{};
+  bool endSignalsHeld_ = false;
 };
 
 }  // namespace tolvy::host

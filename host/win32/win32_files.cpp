@@ -240,6 +240,22 @@ DosResult<std::string> Win32Files::currentDirectory(char drive) {
   return workingDirectoryOf(std::wstring_view(buffer.data(), length)).dosForm;
 }
 
+DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
+  const DosResult<Win32Path> resolved = resolve(fullPath);
+  if (!resolved.ok()) return resolved.error;
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (resolved.value.isDirectory) return kDirectoryAttribute;
+  // A listing does not tell a disk file from a device or a pipe that has a name; the handle
+  // does.
+  HANDLE entry = ::CreateFileW(resolved.value.path().c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return fail(lastWin32Error(Win32Call::open));
+  const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
+  ::CloseHandle(entry);
+  return diskFile ? kArchiveAttribute : kDeviceAttribute;
+}
+
 DosError Win32Files::remove(std::string_view fullPath) {
   const DosResult<Win32Path> resolved = resolve(fullPath);
   if (!resolved.ok()) return resolved.error;

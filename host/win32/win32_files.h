@@ -30,6 +30,7 @@ class Win32Files final : public FileStore, public Directory {
 
   char currentDrive() override;
   DosResult<std::string> currentDirectory(char drive) override;
+  DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
   bool lockLedgerUpdates() override;

@@ -148,4 +148,7 @@ void Win32System::holdEndSignals(bool hold) {
   }
 }
 
+// No launcher starts the program on Windows, so none asks for the outcome.
+void Win32System::reportOutcome(std::string_view) {}
+
 }  // namespace tolvy::host

@@ -21,6 +21,7 @@ class Win32System final : public System {
   DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) override;
   void setBreakCheckingOff(bool off) override;
   void holdEndSignals(bool hold) override;
+  void reportOutcome(std::string_view line) override;
 };
 
 /// An environment block's entries in OEM bytes, in order, each name upper-cased as in the

@@ -6,12 +6,14 @@
 
 #include "host/ascii_case.h"
 #include "runtime/console/teletype.h"
+#include "runtime/files/file_entries.h"
 #include "runtime/files/file_names.h"
 
 namespace tolvy {
 namespace {
 
 constexpr std::string_view kFileNotFound = "File not found";
+constexpr std::string_view kAccessDenied = "Access denied";
 constexpr std::string_view kRenameFailed = "Duplicate file name or file not found";
 constexpr std::string_view kBadCommand = "Bad command or file name";
 
@@ -42,23 +44,22 @@ void say(RunState& run, std::string_view message) {
 }
 
 // A name the rules refuse, or a device, is as good as missing to the interpreter.
-std::optional<std::string> filePath(RunState& run, std::string_view name) {
-  std::optional<FullPath> path = fullPathIfValid(run.host.directory, name);
-  if (!path || path->device) return std::nullopt;
-  return std::move(path->path);
-}
-
-void deleteFile(RunState& run, std::string_view name) {
-  const std::optional<std::string> path = filePath(run, name);
-  if (!path || run.host.directory.remove(*path) != host::DosError::none) say(run, kFileNotFound);
-}
-
-void renameFile(RunState& run, std::string_view from, std::string_view to) {
-  const std::optional<std::string> source = filePath(run, from);
-  const std::optional<std::string> target = filePath(run, to);
-  if (!source || !target || run.host.directory.rename(*source, *target) != host::DosError::none) {
-    say(run, kRenameFailed);
+void deleteCommand(RunState& run, std::string_view name) {
+  const std::optional<FullPath> path = fullPathIfValid(run.host.directory, name);
+  if (!path || path->device) {
+    say(run, kFileNotFound);
+    return;
   }
+  const host::DosError removed = run.host.directory.remove(path->path);
+  if (removed == host::DosError::accessDenied) {
+    say(run, kAccessDenied);
+  } else if (removed != host::DosError::none) {
+    say(run, kFileNotFound);
+  }
+}
+
+void renameCommand(RunState& run, std::string_view from, std::string_view to) {
+  if (!renameFile(run.host.directory, from, to)) say(run, kRenameFailed);
 }
 
 }  // namespace
@@ -67,10 +68,10 @@ void runBuiltinCommand(RunState& run, std::string_view commandLine) {
   const std::vector<std::string_view> parts = words(commandLine);
   if (parts.empty()) return;
   if (sameWord(parts[0], "del")) {
-    deleteFile(run, parts.size() > 1 ? parts[1] : std::string_view());
+    deleteCommand(run, parts.size() > 1 ? parts[1] : std::string_view());
   } else if (sameWord(parts[0], "ren")) {
-    renameFile(run, parts.size() > 1 ? parts[1] : std::string_view(),
-               parts.size() > 2 ? parts[2] : std::string_view());
+    renameCommand(run, parts.size() > 1 ? parts[1] : std::string_view(),
+                  parts.size() > 2 ? parts[2] : std::string_view());
   } else {
     say(run, kBadCommand);
   }

@@ -10,14 +10,16 @@ namespace {
 constexpr std::size_t kLongestCommand = 124;  // the tail holds a length byte, "/C " and CR
 constexpr std::chrono::milliseconds kCursorReportWait{200};
 
-// The program's terminal settings give way to the user's while someone else's program runs.
-void handOver(RunState& run) {
-  if (run.breakCheckingOff) run.host.system.setBreakCheckingOff(false);
+// The program's terminal settings give way to the user's while an interpreter runs. Break
+// checking goes back to the user's only for an interpreter that is a program of its own: the
+// built-in one runs inside the program, where Ctrl-C must not end a swap half done.
+void handOver(RunState& run, bool external) {
+  if (external && run.breakCheckingOff) run.host.system.setBreakCheckingOff(false);
   showCursorAtOutputPosition(run.console, true);
   if (run.programMode) run.host.keyboard.leaveProgramMode();
 }
 
-void takeBack(RunState& run, std::optional<host::CursorPosition> leftAt) {
+void takeBack(RunState& run, bool external, std::optional<host::CursorPosition> leftAt) {
   if (run.programMode) run.host.keyboard.enterProgramMode();
   if (!leftAt) leftAt = run.host.keyboard.askCursorPosition(kCursorReportWait);
   if (!leftAt) {
@@ -26,7 +28,7 @@ void takeBack(RunState& run, std::optional<host::CursorPosition> leftAt) {
   }
   takeOutputPosition(run.console, *leftAt);
   showCursorAtOutputPosition(run.console, false);
-  if (run.breakCheckingOff) run.host.system.setBreakCheckingOff(true);
+  if (external && run.breakCheckingOff) run.host.system.setBreakCheckingOff(true);
 }
 
 }  // namespace
@@ -48,7 +50,7 @@ void runCommandLine(RunState& run, std::string_view command, FailurePlace at) {
   if (command.size() > kLongestCommand) raiseRunTimeError(ErrorNumber::illegalFunctionCall, at);
   const std::optional<std::string> interpreter = interpreterPath(run.host.system.environment());
 
-  handOver(run);
+  handOver(run, interpreter.has_value());
   host::DosError started = host::DosError::none;
   std::optional<host::CursorPosition> leftAt;
   if (interpreter) {
@@ -58,7 +60,7 @@ void runCommandLine(RunState& run, std::string_view command, FailurePlace at) {
     runBuiltinCommand(run, command);
     leftAt = host::CursorPosition{run.console.state.row, run.console.state.column};
   }
-  takeBack(run, leftAt);
+  takeBack(run, interpreter.has_value(), leftAt);
 
   if (started == host::DosError::none) return;
   raiseRunTimeError(started == host::DosError::notEnoughMemory ? ErrorNumber::outOfMemory

@@ -177,6 +177,25 @@ TEST_P(FileStoreContract, AnswersEachOpenWithTheSameDosError) {
   EXPECT_EQ(world().directory().currentDrive(), world().workingDrive());
 }
 
+TEST_P(FileStoreContract, TellsTheAttributesOfWhatANameStandsFor) {
+  world().putFile("door.sys", "x");
+  world().makeDirectory("node1");
+  struct Case {
+    std::string name;
+    host::DosResult<std::uint8_t> attributes;
+  } cases[] = {
+      {"door.sys", host::kArchiveAttribute},       {"DOOR.SYS", host::kArchiveAttribute},
+      {"node1", host::kDirectoryAttribute},        {"missing.sys", DosError::fileNotFound},
+      {"nodir\\door.sys", DosError::pathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const host::DosResult<std::uint8_t> attributes = world().directory().attributes(full(c.name));
+    EXPECT_EQ(attributes.error, c.attributes.error);
+    EXPECT_EQ(attributes.value, c.attributes.value);
+  }
+}
+
 TEST_P(FileStoreContract, RemovesAndRenamesLikeTheCommandInterpreterNeeds) {
   host::Directory& directory = world().directory();
   world().putFile("tolvy.dat", "old ledger");

@@ -21,12 +21,14 @@ TEST(BuildLedgerRecord, JoinsTheNameAndFourNumberTexts) {
   for (const Case& c : cases) EXPECT_EQ(buildLedgerRecord(c.caller, c.ratios), c.record);
 }
 
-TEST(BuildLedgerRecord, RefusesARecordLongerThanTheLongestText) {
+TEST(BuildLedgerRecord, RefusesARecordLongerThanTheLongestLineThatReadsBack) {
   const RatioFigures ratios{1, 1};
   // Four figures of " 1" and their blanks take 12 bytes.
-  EXPECT_EQ(buildLedgerRecord({std::string(32767 - 12, 'n'), 1, 1}, ratios).size(), 32767u);
-  EXPECT_RUN_ERROR(buildLedgerRecord({std::string(32767 - 11, 'n'), 1, 1}, ratios),
-                   ErrorNumber::illegalFunctionCall);
+  EXPECT_EQ(buildLedgerRecord({std::string(32766 - 12, 'n'), 1, 1}, ratios).size(), 32766u);
+  for (const std::size_t length : {32767u, 32768u}) {
+    EXPECT_RUN_ERROR(buildLedgerRecord({std::string(length - 12, 'n'), 1, 1}, ratios),
+                     ErrorNumber::illegalFunctionCall);
+  }
 }
 
 TEST(IsRecordOf, TellsTheUsersOwnRecordFromLinesThatOnlyContainTheName) {

@@ -82,6 +82,41 @@ TEST_F(RatioLedger, AMissingLedgerIsReportedAndNoWorkFileIsMade) {
   EXPECT_FALSE(fake.files.fileBytes(kLedger));
 }
 
+TEST_F(RatioLedger, FinishesTheSwapOfARunKilledBetweenItsTwoCommandsAndNothingElse) {
+  const std::string missingLedger =
+      " 1             1 \r\n\r\nFile not found in module TOLVY10  at address 0009:0001\r\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> ledger;
+    std::optional<std::string> workFile;
+    bool workFileIsADirectory;
+    std::string shown;
+    std::optional<std::string> result;
+  } cases[] = {
+      {"the new ledger only in the work file", std::nullopt,
+       "Bob  1  1  2  2\r\nAnn  .5  2  10  20\r\n", false, " 1             1 \r\n",
+       "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n"},
+      {"a work file beside the ledger is overwritten", "Bob  1  1  2  2\r\n", "Cy  1  1  2  2\r\n",
+       false, " 1             1 \r\n", "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n"},
+      {"neither file", std::nullopt, std::nullopt, false, missingLedger, std::nullopt},
+      {"a directory in the work file's place", std::nullopt, std::nullopt, true, missingLedger,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.files.files.clear();
+    fake.files.directories.clear();
+    if (c.ledger) fake.files.files[kLedger] = *c.ledger;
+    if (c.workFile) fake.files.files[kWorkFile] = *c.workFile;
+    if (c.workFileIsADirectory) fake.files.directories.insert(kWorkFile);
+    EXPECT_EQ(runFor("Ann", "20", "20"), c.shown);
+    EXPECT_EQ(fake.files.fileBytes(kLedger), c.result);
+    if (c.result) {
+      EXPECT_FALSE(fake.files.fileBytes(kWorkFile));
+    }
+  }
+}
+
 TEST_F(RatioLedger, AWorkFileThatCannotBeWrittenLeavesTheLedgerUnchanged) {
   const std::string ledger = "Bob  1  1  2  2\r\nAnn  .5  2  10  20\r\n";
   fake.files.files[kLedger] = ledger;

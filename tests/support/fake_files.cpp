@@ -226,6 +226,19 @@ DosResult<std::string> FakeFiles::currentDirectory(char drive) {
   return currentDirectoryPath;
 }
 
+DosResult<std::uint8_t> FakeFiles::attributes(std::string_view fullPath) {
+  calls.push_back("attributes " + std::string(fullPath));
+  DosError injected = DosError::none;
+  if (fires(attributesError, injected)) return fail(injected);
+  const DosResult<std::string> key = findFile(fullPath);
+  if (key.ok()) {
+    return characterDevices.contains(key.value) ? host::kDeviceAttribute : host::kArchiveAttribute;
+  }
+  // findFile tells a directory by refusing to open it.
+  if (key.error == DosError::accessDenied) return host::kDirectoryAttribute;
+  return fail(key.error);
+}
+
 DosError FakeFiles::remove(std::string_view fullPath) {
   calls.push_back("remove " + std::string(fullPath));
   DosError injected = DosError::none;

@@ -47,6 +47,7 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   InjectedError seekError;
   InjectedError closeError;
   InjectedError rawModeError;
+  InjectedError attributesError;
   InjectedError removeError;
   InjectedError renameError;
   /// What 59h tells after a failure; none: the failed call's own error.
@@ -73,6 +74,7 @@ class FakeFiles final : public host::FileStore, public host::Directory {
 
   char currentDrive() override { return 'C'; }
   host::DosResult<std::string> currentDirectory(char drive) override;
+  host::DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   host::DosError remove(std::string_view fullPath) override;
   host::DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
   bool lockLedgerUpdates() override;

@@ -21,7 +21,9 @@ class FakeSystem final : public host::System {
   host::DosError startResult = host::DosError::none;
   std::function<void(const ProgramRun&)> onRun;  // what the started program does
   bool breakCheckingOff = false;
+  int breakCheckingChanges = 0;  // calls of setBreakCheckingOff
   bool endSignalsHeld = false;
+  std::vector<std::string> outcomes;  // every line handed to the launcher
 
   std::vector<std::string> environment() override { return environmentEntries; }
   host::DosError runProgram(std::string_view path,
@@ -31,8 +33,12 @@ class FakeSystem final : public host::System {
     if (startResult == host::DosError::none && onRun) onRun(run);
     return startResult;
   }
-  void setBreakCheckingOff(bool off) override { breakCheckingOff = off; }
+  void setBreakCheckingOff(bool off) override {
+    breakCheckingOff = off;
+    ++breakCheckingChanges;
+  }
   void holdEndSignals(bool hold) override { endSignalsHeld = hold; }
+  void reportOutcome(std::string_view line) override { outcomes.emplace_back(line); }
 };
 
 }  // namespace tolvy::testing

@@ -55,11 +55,22 @@ TEST(HostPath, FindsEachComponentByNameUpperCasedOrShortForm) {
        "LONGNAME.TEX",
        ok,
        "longname.tex"},
-      {"byte order among short forms",
+      {"a short form two entries share finds neither",
        {"longname.texas", "Longname.text"},
        "LONGNAME.TEX",
        ok,
-       "Longname.text"},
+       "longname.tex",
+       false},
+      {"nor does a directory's",
+       {"dropfiles-node1/", "dropfiles-node1/door.sys", "dropfiles-node2/",
+        "dropfiles-node2/door.sys"},
+       "DROPFILE.S-N\\DOOR.SYS",
+       DosError::pathNotFound},
+      {"upper-cased before a shared short form",
+       {"longname.texas", "longname.text", "Longname.tex"},
+       "LONGNAME.TEX",
+       ok,
+       "Longname.tex"},
       {"inserted dot", {"averylongname"}, "AVERYLON.GNA", ok, "averylongname"},
       {"no short form for a refused name",
        {"averylongname.txt"},
@@ -95,7 +106,7 @@ TEST(HostPath, FindsEachComponentByNameUpperCasedOrShortForm) {
     makeEntries(temp.path() / caseName, c.entries);
     const std::string full =
         "C:\\" + dosFormOf(temp.path()) + "\\" + upperAscii(caseName) + "\\" + c.rest;
-    const DosResult<HostPath> resolved = resolveHostPath(full, "");
+    const DosResult<HostPath> resolved = resolveHostPath(full, {});
     ASSERT_EQ(resolved.error, c.error);
     if (c.error != DosError::none) continue;
     EXPECT_EQ(resolved.value.exists, c.exists);
@@ -111,26 +122,28 @@ TEST(HostPath, FindsPathsUnderTheWorkingDirectoryFromTheWorkingDirectoryItself) 
   fs::current_path(temp.path() / "bbs");
   const std::string working = dosFormOf(temp.path()) + "\\BBS";
 
-  const DosResult<HostPath> resolved = resolveHostPath("C:\\" + working + "\\DOOR.SYS", working);
+  const DosResult<HostPath> resolved =
+      resolveHostPath("C:\\" + working + "\\DOOR.SYS", {working, std::nullopt});
   ASSERT_TRUE(resolved.ok());
   EXPECT_TRUE(resolved.value.exists);
   EXPECT_EQ(resolved.value.directory, ".");
-  EXPECT_EQ(resolveHostPath("C:/" + working + "/DOOR.SYS", working).value.directory, ".");
+  EXPECT_EQ(resolveHostPath("C:/" + working + "/DOOR.SYS", {working, std::nullopt}).value.directory,
+            ".");
 
   // From the root, the exact spelling wins and the file is not there.
-  EXPECT_FALSE(resolveHostPath("C:\\" + working + "\\DOOR.SYS", "").value.exists);
+  EXPECT_FALSE(resolveHostPath("C:\\" + working + "\\DOOR.SYS", {}).value.exists);
   // A directory whose name holds a backslash is reached only this way.
   makeEntries(temp.path() / "a\\b", {"door.sys"});
   fs::current_path(temp.path() / "a\\b");
   const std::string odd = dosFormOf(temp.path()) + "\\A\\B";
-  EXPECT_TRUE(resolveHostPath("C:\\" + odd + "\\DOOR.SYS", odd).value.exists);
-  EXPECT_EQ(resolveHostPath("C:\\" + odd + "\\DOOR.SYS", "").error, DosError::pathNotFound);
+  EXPECT_TRUE(resolveHostPath("C:\\" + odd + "\\DOOR.SYS", {odd, std::nullopt}).value.exists);
+  EXPECT_EQ(resolveHostPath("C:\\" + odd + "\\DOOR.SYS", {}).error, DosError::pathNotFound);
 }
 
 TEST(HostPath, KnowsOnlyDriveC) {
-  EXPECT_EQ(resolveHostPath("D:\\TMP", "").error, DosError::pathNotFound);
-  EXPECT_EQ(resolveHostPath("1:\\TMP", "").error, DosError::pathNotFound);
-  EXPECT_TRUE(resolveHostPath("C:\\TMP", "").ok());
+  EXPECT_EQ(resolveHostPath("D:\\TMP", {}).error, DosError::pathNotFound);
+  EXPECT_EQ(resolveHostPath("1:\\TMP", {}).error, DosError::pathNotFound);
+  EXPECT_TRUE(resolveHostPath("C:\\TMP", {}).ok());
 }
 
 }  // namespace

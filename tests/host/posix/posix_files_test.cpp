@@ -47,7 +47,9 @@ TEST_F(PosixFilesTest, GivesTheWorkingDirectoryInDosForm) {
   EXPECT_EQ(posix.currentDirectory('C').value, expected);
   EXPECT_TRUE(expected.ends_with("\\BBS.NODE.1\\SUB"));
   fs::current_path("/");
-  EXPECT_EQ(posix.currentDirectory('C').value, "");
+  EXPECT_EQ(host::PosixFiles().currentDirectory('C').value, "");
+  // Read once: nothing in a run changes the working directory.
+  EXPECT_EQ(posix.currentDirectory('C').value, expected);
 }
 
 TEST_F(PosixFilesTest, ReadsADropFileByEveryNameASysopMightGive) {
@@ -179,6 +181,57 @@ TEST_F(PosixFilesTest, RenamesToTheLowerCaseDosNameAndNeverOverAFile) {
   EXPECT_EQ(testing::readHostFile(at("tolvy.dat")), "new");
   EXPECT_FALSE(fs::exists(at("Tolvy.Tmp")));
   EXPECT_EQ(posix.rename(dir + "TOLVY.DAT", dir + "TOLVY.DAT"), DosError::fileExists);
+}
+
+TEST_F(PosixFilesTest, NeverReachesTheWorkingDirectorysOwnEntriesThroughALink) {
+  fs::create_directories(at("elsewhere"));
+  testing::writeHostFile(at("elsewhere/secret"), "secret");
+  testing::writeHostFile(at("other.tmp"), "other");
+  const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
+  const fs::path targets[] = {at("elsewhere/secret"), at("elsewhere/none"), at("elsewhere"),
+                              "/dev/null"};
+  for (const std::string link : {"tolvy.tmp", "TOLVY.TMP"}) {
+    for (const fs::path& target : targets) {
+      SCOPED_TRACE(link + " -> " + target.string());
+      fs::create_symlink(target, at(link));
+      EXPECT_RUN_ERROR(openTextFile(files, "tolvy.tmp", 1, FileMode::input, kAt),
+                       ErrorNumber::pathFileAccessError);
+      EXPECT_RUN_ERROR(openTextFile(files, "tolvy.tmp", 2, FileMode::output, kAt),
+                       ErrorNumber::pathFileAccessError);
+      EXPECT_EQ(posix.attributes(dir + "TOLVY.TMP").error, DosError::accessDenied);
+      EXPECT_EQ(posix.rename(dir + "OTHER.TMP", dir + "TOLVY.TMP"), DosError::accessDenied);
+      // Reached by another name, the working directory is still the working directory.
+      fs::create_directory_symlink(temp.path(), at("alias"));
+      EXPECT_EQ(posix.open(dir + "ALIAS\\TOLVY.TMP", host::Access::write).error,
+                DosError::accessDenied);
+      fs::remove(at("alias"));
+
+      EXPECT_TRUE(fs::is_symlink(at(link)));
+      fs::remove(at(link));
+      EXPECT_EQ(testing::readHostFile(at("elsewhere/secret")), "secret");
+      EXPECT_FALSE(fs::exists(at("elsewhere/none")));
+      EXPECT_EQ(testing::readHostFile(at("other.tmp")), "other");
+    }
+  }
+  EXPECT_FALSE(isOpen(1));
+  EXPECT_FALSE(isOpen(2));
+}
+
+TEST_F(PosixFilesTest, FollowsLinksOutsideTheWorkingDirectory) {
+  fs::create_directories(at("elsewhere"));
+  fs::create_directories(at("node1"));
+  testing::writeHostFile(at("elsewhere/drop.sys"), "COM1:\r\n");
+  fs::create_symlink(at("elsewhere/drop.sys"), at("node1/door.sys"));
+  fs::create_directory_symlink(at("node1"), at("node2"));
+  for (const char* name : {"node1\\door.sys", "node2\\door.sys"}) {
+    SCOPED_TRACE(name);
+    openTextFile(files, name, 1, FileMode::input, kAt);
+    EXPECT_EQ(readLine(files, 1, kAt), "COM1:");
+    closeAllChannels(files, kAt);
+  }
+  const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
+  EXPECT_EQ(posix.attributes(dir + "NODE1\\DOOR.SYS").value, host::kArchiveAttribute);
+  EXPECT_EQ(posix.attributes("C:\\DEV\\NULL").value, host::kDeviceAttribute);
 }
 
 TEST_F(PosixFilesTest, LocksTheCurrentDirectoryItself) {

@@ -57,5 +57,24 @@ TEST_F(BuiltinInterpreter, ShowsItsOwnMessageWhenACommandFails) {
   EXPECT_EQ(fake.files.fileBytes("C:\\BBS\\TOLVY.TMP"), "new");
 }
 
+TEST_F(BuiltinInterpreter, DelTellsAFileTheHostRefusesToRemoveFromAMissingOne) {
+  fake.files.files["C:\\BBS\\TOLVY.DAT"] = "old";
+  fake.files.directories.insert("C:\\BBS\\NODE1");
+  struct Case {
+    host::DosError removeError;
+    std::string_view command;
+    std::string_view message;
+  } cases[] = {
+      {host::DosError::accessDenied, "del tolvy.dat", "Access denied\r\n"},
+      {host::DosError::none, "del node1", "Access denied\r\n"},
+      {host::DosError::none, "del nodir\\tolvy.dat", "File not found\r\n"},
+  };
+  for (const Case& c : cases) {
+    fake.files.removeError = {c.removeError};
+    EXPECT_EQ(said(c.command), c.message) << c.command;
+  }
+  EXPECT_EQ(fake.files.fileBytes("C:\\BBS\\TOLVY.DAT"), "old");
+}
+
 }  // namespace
 }  // namespace tolvy

@@ -54,6 +54,14 @@ TEST_F(CommandLine, StartsTheNamedInterpreterWithTheUsersSettingsAndTakesThemBac
   EXPECT_TRUE(fake.terminal.programMode);
 }
 
+TEST_F(CommandLine, TheBuiltInInterpreterRunsInsideTheProgramWithBreakCheckingStillOff) {
+  fake.files.files["C:\\TOLVY.DAT"] = "old";
+  runCommandLine(run, "del tolvy.dat", kHere);
+  EXPECT_FALSE(fake.files.fileBytes("C:\\TOLVY.DAT"));
+  EXPECT_EQ(fake.system.breakCheckingChanges, 0);  // not even for the time of the command
+  EXPECT_TRUE(fake.system.breakCheckingOff);
+}
+
 TEST_F(CommandLine, RefusesACommandLongerThan124BytesBeforeStartingAnything) {
   fake.system.environmentEntries = {"COMSPEC=/bin/true"};
   runCommandLine(run, std::string(124, 'x'), kHere);

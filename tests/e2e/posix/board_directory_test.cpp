@@ -1,0 +1,250 @@
+// A board directory that someone else could write to, or that holds what a board layout left:
+// links planted in it, node directories alike in their first eight characters, a caller's
+// name as long as a line can be, a ledger the host will not let go.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "tests/support/binary_run.h"
+#include "tests/support/drop_files.h"
+
+namespace tolvy::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kReport = " 1             1 \r\n";
+constexpr std::string_view kLedger = "Bob  1  1  2  2\r\n";
+constexpr std::string_view kUpdated = "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n";
+
+std::string failure(std::string_view message, std::string_view address) {
+  return std::string(kReport) + "\r\n" + std::string(message) + " in module TOLVY10  at address " +
+         std::string(address) + "\r\n";
+}
+
+RunResult runTolvy(const TempDirectory& board, std::vector<std::string> arguments) {
+  return runBinary(TOLVY_BINARY, board.path(),
+                   {.arguments = std::move(arguments),
+                    .environment = currentEnvironmentWithout({"COMSPEC", "NO87"})});
+}
+
+// Entries with the file a link points at, which lies outside the board directory.
+struct Places {
+  const TempDirectory& board;
+  const TempDirectory& elsewhere;
+  void link(const fs::path& target, std::string_view name) const {
+    fs::create_symlink(target, board.pathOf(name));
+  }
+};
+
+struct Case {
+  std::string title;
+  std::function<void(const Places&)> setUp;
+  std::vector<std::string> arguments;
+  std::string shown;                  // after the banner
+  std::optional<std::string> ledger;  // nothing: the ledger is a link, and stays one
+  std::function<void(const Places&)> check = nullptr;
+};
+
+void secretUntouched(const Places& places) {
+  EXPECT_EQ(places.elsewhere.readFile("secret"), "root's own\n");
+  EXPECT_FALSE(places.elsewhere.exists("none"));
+  // No work file was written, through a link or beside it.
+  EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(places.board.pathOf("tolvy.tmp"))));
+}
+
+TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerReadable) {
+  const auto ledgerLinkedTo = [](std::string target) {
+    return [target](const Places& places) {
+      fs::remove(places.board.pathOf("tolvy.dat"));
+      places.link(target.starts_with('/') ? target : places.elsewhere.pathOf(target), "tolvy.dat");
+    };
+  };
+  const auto workFileLinkedTo = [](std::string target, std::string name = "tolvy.tmp") {
+    return [target, name](const Places& places) {
+      places.link(target.starts_with('/') ? target : places.elsewhere.pathOf(target), name);
+    };
+  };
+  const std::string workFileRefused = failure("Path/File access error", "0009:0002");
+  const std::string ledgerRefused = failure("Path/File access error", "0009:0001");
+  const Case cases[] = {
+      {"work file linked to a file elsewhere",
+       workFileLinkedTo("secret"),
+       {"door.sys"},
+       workFileRefused,
+       std::string(kLedger),
+       secretUntouched},
+      {"work file linked, upper case",
+       workFileLinkedTo("secret", "TOLVY.TMP"),
+       {"door.sys"},
+       workFileRefused,
+       std::string(kLedger),
+       secretUntouched},
+      {"work file dangling",
+       workFileLinkedTo("none"),
+       {"door.sys"},
+       workFileRefused,
+       std::string(kLedger),
+       secretUntouched},
+      {"work file linked to a directory",
+       workFileLinkedTo("."),
+       {"door.sys"},
+       workFileRefused,
+       std::string(kLedger)},
+      {"work file linked to a device",
+       workFileLinkedTo("/dev/null"),
+       {"door.sys"},
+       workFileRefused,
+       std::string(kLedger)},
+      {"ledger linked to a file elsewhere",
+       ledgerLinkedTo("secret"),
+       {"door.sys"},
+       ledgerRefused,
+       std::nullopt,
+       secretUntouched},
+      {"ledger linked, upper case",
+       [](const Places& places) {
+         fs::remove(places.board.pathOf("tolvy.dat"));
+         places.link(places.elsewhere.pathOf("secret"), "TOLVY.DAT");
+       },
+       {"door.sys"},
+       ledgerRefused,
+       std::nullopt,
+       secretUntouched},
+      {"ledger dangling",
+       ledgerLinkedTo("none"),
+       {"door.sys"},
+       ledgerRefused,
+       std::nullopt,
+       secretUntouched},
+      {"ledger linked to a device",
+       ledgerLinkedTo("/dev/null"),
+       {"door.sys"},
+       ledgerRefused,
+       std::nullopt,
+       secretUntouched},
+      {"drop file linked in the board directory",
+       [](const Places& places) {
+         places.elsewhere.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+         fs::remove(places.board.pathOf("door.sys"));
+         places.link(places.elsewhere.pathOf("door.sys"), "door.sys");
+       },
+       {"door.sys"},
+       "\r\nPath/File access error in module TOLVY10  at address 0004:0001\r\n",
+       std::string(kLedger)},
+      {"drop file linked in a node directory, followed",
+       [](const Places& places) {
+         places.elsewhere.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+         fs::create_directory(places.board.pathOf("node1"));
+         places.link(places.elsewhere.pathOf("door.sys"), "node1/door.sys");
+       },
+       {"node1/door.sys"},
+       std::string(kReport),
+       std::string(kUpdated)},
+      {"node directories alike in their first eight characters",
+       [](const Places& places) {
+         for (const char* node : {"dropfiles-node1", "dropfiles-node2"}) {
+           fs::create_directory(places.board.pathOf(node));
+         }
+         places.board.writeFile("dropfiles-node1/DOOR.SYS", dropFileBytes(52, "Cy", "20", "20"));
+         places.board.writeFile("dropfiles-node2/DOOR.SYS", dropFileBytes(52, "Ann", "20", "20"));
+       },
+       {"dropfiles-node2/DOOR.SYS"},
+       "\r\nPath not found in module TOLVY10  at address 0004:0001\r\n",
+       std::string(kLedger)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const TempDirectory board;
+    const TempDirectory elsewhere;
+    elsewhere.writeFile("secret", "root's own\n");
+    ASSERT_EQ(::chmod(elsewhere.pathOf("secret").c_str(), 0600), 0);
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", kLedger);
+    const Places places{board, elsewhere};
+    c.setUp(places);
+    const std::vector<std::string> links = [&] {
+      std::vector<std::string> found;
+      for (const std::string& name : board.names()) {
+        if (fs::is_symlink(board.pathOf(name))) found.push_back(name);
+      }
+      return found;
+    }();
+    EXPECT_EQ(afterBanner(runTolvy(board, c.arguments).standardOutput), c.shown);
+    if (c.ledger) {
+      EXPECT_EQ(board.readFile("tolvy.dat"), *c.ledger);
+    }
+    for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(board.pathOf(link))) << link;
+    if (c.check) c.check(places);
+  }
+}
+
+TEST(BoardDirectory, KeepsARecordOnlyWhenItsLineCanBeReadBack) {
+  // Four figures of " 1" or " 20" and their blanks take 14 bytes after the name.
+  for (const std::size_t length : {32766u, 32767u}) {
+    SCOPED_TRACE(length);
+    const std::string name(length - 14, 'n');
+    TempDirectory board;
+    board.writeFile("tolvy.dat", kLedger);
+    board.writeFile("door.sys", dropFileBytes(52, name, "20", "20"));
+    const std::string shown = afterBanner(runTolvy(board, {"door.sys"}).standardOutput);
+    if (length == 32767) {
+      EXPECT_EQ(shown, failure("Illegal function call", "0008:0001"));
+      EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat"}));
+      continue;
+    }
+    EXPECT_EQ(shown, kReport);
+    // The next caller's run reads the long line back and carries it.
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    EXPECT_EQ(afterBanner(runTolvy(board, {"door.sys"}).standardOutput), kReport);
+    EXPECT_EQ(board.readFile("tolvy.dat"),
+              std::string(kLedger) + name + "  1  1  20  20\r\nAnn  1  1  20  20\r\n");
+  }
+}
+
+// As root only the immutable flag keeps a file from being removed; for anyone else, a
+// directory they cannot write to.
+bool makeUnremovable(const TempDirectory& board, std::string_view name) {
+  if (::geteuid() != 0) return ::chmod(board.path().c_str(), 0555) == 0;
+  const int fd = ::open(board.pathOf(name).c_str(), O_RDONLY);
+  int flags = 0;
+  const bool made = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                    (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (fd >= 0) ::close(fd);
+  return made;
+}
+
+void makeRemovable(const TempDirectory& board, std::string_view name) {
+  ::chmod(board.path().c_str(), 0755);
+  const int fd = ::open(board.pathOf(name).c_str(), O_RDONLY);
+  int flags = 0;
+  if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+TEST(BoardDirectory, ALedgerTheHostWillNotRemoveIsDeniedNotMissing) {
+  TempDirectory board;
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", kLedger);
+  board.writeFile("tolvy.tmp", "");  // so that the run needs no new entry
+  if (!makeUnremovable(board, "tolvy.dat")) GTEST_SKIP() << "no way to keep a file here";
+  const RunResult result = runTolvy(board, {"door.sys"});
+  makeRemovable(board, "tolvy.dat");
+  EXPECT_EQ(afterBanner(result.standardOutput),
+            std::string(kReport) + "Access denied\r\nDuplicate file name or file not found\r\n");
+  EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
+  EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+}
+
+}  // namespace
+}  // namespace tolvy::testing
