@@ -103,6 +103,16 @@ TEST(FullRun, AComspecNamingAMissingFileLeavesTheLedgerAndTheCompleteWorkFile) {
   EXPECT_EQ(board.readFile("tolvy.tmp"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
 }
 
+TEST(FullRun, TheNextRunFinishesASwapThatAKilledRunLeftBetweenItsCommands) {
+  TempDirectory board;
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.tmp", "Bob  1  1  2  2\r\n");  // the whole new ledger, no tolvy.dat
+  const RunResult result = runTolvy(board, {"door.sys"});
+  EXPECT_EQ(afterBanner(result.standardOutput), " 1             1 \r\n");
+  EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat"}));
+}
+
 // Nodes of one board run at the same moment in one directory; the lock makes them take
 // turns, so no record is lost and no line is torn.
 void runAtOnce(const TempDirectory& board, const std::vector<std::string>& dropFiles) {
