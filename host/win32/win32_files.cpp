@@ -92,12 +92,14 @@ Win32Files::OpenHandle* Win32Files::find(Handle handle) {
   return found == handles_.end() ? nullptr : &found->second;
 }
 
-DosResult<Win32Path> Win32Files::resolve(std::string_view fullPath) {
+DosResult<Win32Path> Win32Files::resolve(std::string_view fullPath, Through through) {
   const DosResult<Win32Path> resolved =
       resolveWin32Path(fullPath, workingDirectoryOf(currentDirectoryPath()));
   if (!resolved.ok()) return fail(resolved.error);
-  // The board's own files are never reached through a link planted in its directory.
-  if (resolved.value.inWorkingDirectory && resolved.value.reparsePoint) {
+  // The board's own files are never reached through a link planted in its directory; the
+  // link itself may still be removed or renamed.
+  if (through == Through::entry && resolved.value.inWorkingDirectory &&
+      resolved.value.reparsePoint) {
     return fail(DosError::accessDenied);
   }
   return resolved;
@@ -120,14 +122,14 @@ DosResult<Handle> Win32Files::openResolved(const Win32Path& path, Access access,
 }
 
 DosResult<Handle> Win32Files::open(std::string_view fullPath, Access access) {
-  const DosResult<Win32Path> resolved = resolve(fullPath);
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return fail(DosError::fileNotFound);
   return openResolved(resolved.value, access, false);
 }
 
 DosResult<Handle> Win32Files::create(std::string_view fullPath) {
-  const DosResult<Win32Path> resolved = resolve(fullPath);
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
   if (!resolved.ok()) return resolved.error;
   return openResolved(resolved.value, Access::write, true);
 }
@@ -241,7 +243,7 @@ DosResult<std::string> Win32Files::currentDirectory(char drive) {
 }
 
 DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
-  const DosResult<Win32Path> resolved = resolve(fullPath);
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return fail(DosError::fileNotFound);
   if (resolved.value.isDirectory) return kDirectoryAttribute;
@@ -257,7 +259,7 @@ DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
 }
 
 DosError Win32Files::remove(std::string_view fullPath) {
-  const DosResult<Win32Path> resolved = resolve(fullPath);
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::link);
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return fail(DosError::fileNotFound);
   if (resolved.value.isDirectory) return fail(DosError::accessDenied);
@@ -266,7 +268,7 @@ DosError Win32Files::remove(std::string_view fullPath) {
 }
 
 DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullPath) {
-  const DosResult<Win32Path> source = resolve(fullPath);
+  const DosResult<Win32Path> source = resolve(fullPath, Through::link);
   if (!source.ok()) return source.error;
   if (!source.value.exists) return fail(DosError::fileNotFound);
 

@@ -43,9 +43,12 @@ class Win32Files final : public FileStore, public Directory {
     bool written = false;  // only then is there anything for close to flush
   };
 
+  /// What a call reaches: the entry a link leads to, or the link itself.
+  enum class Through { entry, link };
+
   DosError fail(DosError error);
   /// The host path of a full path, from the working directory as it is now.
-  DosResult<Win32Path> resolve(std::string_view fullPath);
+  DosResult<Win32Path> resolve(std::string_view fullPath, Through through);
   DosResult<Handle> openResolved(const Win32Path& path, Access access, bool create);
   OpenHandle* find(Handle handle);
 

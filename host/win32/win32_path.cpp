@@ -43,6 +43,14 @@ std::optional<std::string_view> afterPrefix(std::string_view path, std::string_v
   return path.substr(prefix.size() + 1);
 }
 
+// A reparse point that names another entry: a symbolic link, a junction. Others (a file
+// deduplicated or kept in the cloud) are files like any other. A listing that gives no tag
+// is taken at its word that the entry is a reparse point.
+bool isLink(const WIN32_FIND_DATAW& found) {
+  if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  return found.dwReserved0 == 0 || IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
 }  // namespace
 
 const ListedEntry* matchEntry(const std::vector<ListedEntry>& entries, std::string_view component) {
@@ -113,7 +121,7 @@ DosResult<std::vector<ListedEntry>> listDirectory(const std::wstring& directory)
         .oemName = oemFromWide(name),
         .shortName = oemFromWide(found.cAlternateFileName),
         .directory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-        .reparsePoint = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0,
+        .reparsePoint = isLink(found),
     });
   } while (::FindNextFileW(listing, &found));
   const DWORD error = ::GetLastError();

@@ -18,7 +18,7 @@ struct ListedEntry {
   std::string oemName;    // the name in the OEM code page
   std::string shortName;  // the file system's own short name in the OEM code page, or empty
   bool directory = false;
-  bool reparsePoint = false;  // a symbolic link or a junction
+  bool reparsePoint = false;  // a symbolic link, a junction: a name for another entry
 };
 
 /// The entry that one DOS component names: the entry named exactly so, else one whose name

@@ -70,6 +70,30 @@ TEST(Win32Files, CreatesAndRenamesUnderTheDosNameInLowerCase) {
   EXPECT_EQ(testing::readHostFile(temp.path() / "tolvy.dat"), "ledger");
 }
 
+// tests/CMakeLists.txt plants a link to a directory as tolvy.dat in planted-board/, where
+// the host tests run.
+TEST(Win32Files, NeverReachesAnythingThroughALinkPlantedInTheWorkingDirectory) {
+  if (!fs::exists("planted-board/tolvy.dat")) GTEST_SKIP() << "no link could be planted";
+  const fs::path before = fs::current_path();
+  {
+    Win32Files outside;
+    // One directory down, a link is followed as a board may place one.
+    EXPECT_EQ(outside.attributes(full(outside, "PLANTED-BOARD\\TOLVY.DAT")).value,
+              kDirectoryAttribute);
+  }
+  fs::current_path("planted-board");
+  testing::writeHostFile("tolvy.tmp", "new ledger");
+  Win32Files files;
+  EXPECT_EQ(files.attributes(full(files, "TOLVY.DAT")).error, DosError::accessDenied);
+  EXPECT_EQ(files.open(full(files, "TOLVY.DAT"), Access::read).error, DosError::accessDenied);
+  EXPECT_EQ(files.create(full(files, "TOLVY.DAT")).error, DosError::accessDenied);
+  EXPECT_EQ(files.rename(full(files, "TOLVY.TMP"), full(files, "TOLVY.DAT")),
+            DosError::accessDenied);
+  EXPECT_EQ(testing::readHostFile("tolvy.tmp"), "new ledger");
+  fs::remove("tolvy.tmp");
+  fs::current_path(before);
+}
+
 TEST(LedgerLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
   EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\Doors"), ledgerLockName(L"\\\\?\\c:\\bbs\\doors"));
   EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
