@@ -10,9 +10,10 @@
 #include <string>
 
 #include "host/dos_name.h"
-#include "host/posix/posix_files.h"
+#include "host/native_host.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/text_files.h"
+#include "tests/host/native_host_facts.h"
 #include "tests/host/temp_working_directory.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/run_error_assert.h"
@@ -33,6 +34,11 @@ class World {
   virtual ~World() = default;
   virtual host::FileStore& store() = 0;
   virtual host::Directory& directory() = 0;
+  /// The drive the current directory is on.
+  virtual char workingDrive() = 0;
+  /// Whether a file open for writing is shared with readers only, as Windows shares it; DOS
+  /// on POSIX has no such sharing.
+  virtual bool sharesWithReadersOnly() = 0;
   virtual void putFile(const std::string& name, const std::string& bytes) = 0;
   virtual void makeDirectory(const std::string& name) = 0;
   virtual std::optional<std::string> fileBytes(const std::string& name) = 0;
@@ -43,6 +49,8 @@ class FakeWorld final : public World {
   FakeWorld() { fake_.currentDirectoryPath = "WORK"; }
   host::FileStore& store() override { return fake_; }
   host::Directory& directory() override { return fake_; }
+  char workingDrive() override { return 'C'; }
+  bool sharesWithReadersOnly() override { return false; }
   void putFile(const std::string& name, const std::string& bytes) override {
     fake_.files[key(name)] = bytes;
   }
@@ -60,10 +68,17 @@ class FakeWorld final : public World {
   testing::FakeFiles fake_;
 };
 
-class PosixWorld final : public World {
+// The host the program is built with, on a temporary directory of the real file system.
+class NativeWorld final : public World {
  public:
-  host::FileStore& store() override { return files_; }
-  host::Directory& directory() override { return files_; }
+  host::FileStore& store() override { return host_.files; }
+  host::Directory& directory() override { return host_.directory; }
+  // A POSIX host has drive C: alone; on Windows the directory is where the system put it.
+  char workingDrive() override {
+    const std::string path = temp_.path().string();
+    return path.size() > 1 && path[1] == ':' ? host::upperAscii(path[0]) : 'C';
+  }
+  bool sharesWithReadersOnly() override { return testing::nativeHostSharesWithReadersOnly(); }
   void putFile(const std::string& name, const std::string& bytes) override {
     testing::writeHostFile(temp_.path() / name, bytes);
   }
@@ -76,17 +91,24 @@ class PosixWorld final : public World {
 
  private:
   testing::TempWorkingDirectory temp_;
-  host::PosixFiles files_;
+  host::NativeHost native_;
+  host::Host host_ = native_.host();
 };
 
 class FileStoreContract : public ::testing::TestWithParam<bool> {
  protected:
   FileStoreContract()
-      : world_(GetParam() ? std::unique_ptr<World>(new PosixWorld)
+      : world_(GetParam() ? std::unique_ptr<World>(new NativeWorld)
                           : std::unique_ptr<World>(new FakeWorld)) {}
 
   World& world() { return *world_; }
   std::string full(std::string_view name) { return fullPath(world().directory(), name, kAt).path; }
+  /// A drive letter that names no drive.
+  char missingDrive() {
+    char drive = 'D';
+    while (drive < 'Z' && world().directory().currentDirectory(drive).ok()) ++drive;
+    return drive;
+  }
 
  private:
   std::unique_ptr<World> world_;
@@ -125,6 +147,7 @@ TEST_P(FileStoreContract, AnswersEachOpenWithTheSameDosError) {
   world().putFile("door.sys", "x");
   world().makeDirectory("node1");
   host::FileStore& store = world().store();
+  const std::string onMissingDrive = std::string{missingDrive(), ':', '\\'} + "door.sys";
   struct Case {
     std::string name;
     host::Access access;
@@ -138,7 +161,7 @@ TEST_P(FileStoreContract, AnswersEachOpenWithTheSameDosError) {
       {"door.sys\\x", host::Access::read, DosError::pathNotFound},
       {"node1", host::Access::read, DosError::accessDenied},
       {"node1", host::Access::write, DosError::accessDenied},
-      {"d:\\door.sys", host::Access::read, DosError::pathNotFound},
+      {onMissingDrive, host::Access::read, DosError::pathNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,8 +173,8 @@ TEST_P(FileStoreContract, AnswersEachOpenWithTheSameDosError) {
   }
   EXPECT_EQ(store.create(full("nodir\\new.txt")).error, DosError::pathNotFound);
   EXPECT_EQ(store.create(full("node1")).error, DosError::accessDenied);
-  EXPECT_EQ(world().directory().currentDirectory('D').error, DosError::invalidDrive);
-  EXPECT_EQ(world().directory().currentDrive(), 'C');
+  EXPECT_EQ(world().directory().currentDirectory(missingDrive()).error, DosError::invalidDrive);
+  EXPECT_EQ(world().directory().currentDrive(), world().workingDrive());
 }
 
 TEST_P(FileStoreContract, TellsTheAttributesOfWhatANameStandsFor) {
@@ -194,9 +217,31 @@ TEST_P(FileStoreContract, RemovesAndRenamesLikeTheCommandInterpreterNeeds) {
   EXPECT_EQ(world().fileBytes("tolvy.tmp"), std::nullopt);
 }
 
+TEST_P(FileStoreContract, ASecondHandleForWritingIsRefusedWhereAWriterSharesWithReadersOnly) {
+  world().putFile("tolvy.dat", "ledger");
+  host::FileStore& store = world().store();
+  const std::string ledger = full("tolvy.dat");
+  const host::DosResult<host::Handle> writer = store.open(ledger, host::Access::write);
+  ASSERT_TRUE(writer.ok());
+  const host::DosResult<host::Handle> reader = store.open(ledger, host::Access::read);
+  EXPECT_TRUE(reader.ok());
+  const host::DosResult<host::Handle> second = store.open(ledger, host::Access::write);
+  const DosError expected =
+      world().sharesWithReadersOnly() ? DosError::sharingViolation : DosError::none;
+  EXPECT_EQ(second.error, expected);
+  if (expected != DosError::none) {
+    EXPECT_EQ(store.extendedError(), expected);
+  }
+  for (const host::DosResult<host::Handle>* opened : {&writer, &reader, &second}) {
+    if (opened->ok()) {
+      EXPECT_EQ(store.close(opened->value), DosError::none);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, FileStoreContract, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& host) {
-                           return host.param ? "Posix" : "Fake";
+                           return host.param ? "Native" : "Fake";
                          });
 
 }  // namespace

@@ -3,12 +3,12 @@
 // A fresh directory for one host test, made the working directory while the test runs.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace tolvy::testing {
@@ -16,9 +16,10 @@ namespace tolvy::testing {
 class TempWorkingDirectory {
  public:
   TempWorkingDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tvXXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    std::random_device seed;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("tv" + std::to_string(seed()));
+    } while (!std::filesystem::create_directory(path_));
     std::filesystem::current_path(path_);
   }
   TempWorkingDirectory(const TempWorkingDirectory&) = delete;

@@ -44,7 +44,7 @@ class TempDirectory {
 /// Where standard output goes.
 enum class OutputTarget {
   file,        // captured into RunResult::standardOutput
-  nullDevice,  // /dev/null
+  nullDevice,  // /dev/null, or NUL on Windows
   closedPipe,  // a pipe nobody reads: every write fails
 };
 
@@ -52,7 +52,7 @@ struct RunOptions {
   std::vector<std::string> arguments{};
   /// The child's whole environment, entries "NAME=value" in order.
   std::vector<std::string> environment{};
-  /// Bytes read from standard input (a file); nothing: /dev/null.
+  /// Bytes read from standard input (a file); nothing: the null device.
   std::optional<std::string> standardInput{};
   OutputTarget output = OutputTarget::file;
   std::chrono::milliseconds timeout{10000};
@@ -68,7 +68,9 @@ struct RunResult {
 
 /// Runs the program (an absolute path, or a name found in PATH) in the directory, in a
 /// process group of its own without a controlling terminal, every signal at its default, and
-/// waits for it to end.
+/// waits for it to end. On Windows the program is a path (from the working directory or
+/// absolute), it gets no console, and its arguments go onto its command line as they stand,
+/// one blank between them.
 RunResult runBinary(const std::string& program, const std::string& directory,
                     const RunOptions& options);
 

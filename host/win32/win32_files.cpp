@@ -1,0 +1,320 @@
+#include "host/win32/win32_files.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "host/dos_name.h"
+#include "host/win32/win32_errors.h"
+#include "host/win32/win32_text.h"
+
+namespace tolvy::host {
+namespace {
+
+// A reader lets others read and write, as a DOS program in compatibility mode would; a
+// writer lets others only read.
+constexpr DWORD kShareForReading = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD kShareForWriting = FILE_SHARE_READ;
+
+std::string_view lastComponent(std::string_view fullPath) {
+  std::size_t start = fullPath.size();
+  while (start > 0 && !isNameSeparator(fullPath[start - 1])) --start;
+  return fullPath.substr(start);
+}
+
+DosError lastWin32Error(Win32Call call) {
+  return dosErrorFromWin32(::GetLastError(), call);
+}
+
+std::wstring currentDirectoryPath() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return {};
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length);
+  }
+}
+
+// The working directory's own full path, with links and substituted drives seen through, so
+// that every node that reaches it by another name still meets the same lock.
+std::wstring finalWorkingDirectoryPath() {
+  HANDLE directory = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return currentDirectoryPath();
+  std::vector<wchar_t> buffer(MAX_PATH);
+  std::wstring path;
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(directory, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (length == 0) break;
+    if (length < buffer.size()) {
+      path.assign(buffer.data(), length);
+      break;
+    }
+    buffer.resize(length + 1);
+  }
+  ::CloseHandle(directory);
+  return path.empty() ? currentDirectoryPath() : path;
+}
+
+}  // namespace
+
+std::wstring ledgerLockName(std::wstring_view directoryPath) {
+  std::wstring folded(directoryPath);
+  if (!folded.empty()) {
+    ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, directoryPath.data(),
+                    static_cast<int>(directoryPath.size()), folded.data(),
+                    static_cast<int>(folded.size()), nullptr, nullptr, 0);
+  }
+  // A mutex name may hold no backslash and is short; a 64-bit hash of the path serves.
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (const wchar_t unit : folded) {
+    hash = (hash ^ static_cast<std::uint16_t>(unit)) * 0x100000001b3ull;
+  }
+  std::wstring name = L"tolvy-ledger-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+  return name;
+}
+
+Win32Files::~Win32Files() {
+  unlockLedgerUpdates();
+  for (const auto& [handle, open] : handles_) ::CloseHandle(open.handle);
+}
+
+DosError Win32Files::fail(DosError error) {
+  lastError_ = error;
+  return error;
+}
+
+Win32Files::OpenHandle* Win32Files::find(Handle handle) {
+  const auto found = handles_.find(handle);
+  return found == handles_.end() ? nullptr : &found->second;
+}
+
+DosResult<Win32Path> Win32Files::resolve(std::string_view fullPath, Through through) {
+  const DosResult<Win32Path> resolved =
+      resolveWin32Path(fullPath, workingDirectoryOf(currentDirectoryPath()));
+  if (!resolved.ok()) return fail(resolved.error);
+  // The board's own files are never reached through a link planted in its directory; the
+  // link itself may still be removed or renamed.
+  if (through == Through::entry && resolved.value.inWorkingDirectory &&
+      resolved.value.reparsePoint) {
+    return fail(DosError::accessDenied);
+  }
+  return resolved;
+}
+
+DosResult<Handle> Win32Files::openResolved(const Win32Path& path, Access access, bool create) {
+  // A directory opens on no DOS.
+  if (path.isDirectory) return fail(DosError::accessDenied);
+  HANDLE handle =
+      ::CreateFileW(path.path().c_str(), access == Access::read ? GENERIC_READ : GENERIC_WRITE,
+                    access == Access::read ? kShareForReading : kShareForWriting, nullptr,
+                    create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return fail(lastWin32Error(create ? Win32Call::create : Win32Call::open));
+  }
+  const Handle number = nextHandle_++;
+  handles_[number] =
+      OpenHandle{.handle = handle, .diskFile = ::GetFileType(handle) == FILE_TYPE_DISK};
+  return number;
+}
+
+DosResult<Handle> Win32Files::open(std::string_view fullPath, Access access) {
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
+  if (!resolved.ok()) return resolved.error;
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  return openResolved(resolved.value, access, false);
+}
+
+DosResult<Handle> Win32Files::create(std::string_view fullPath) {
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
+  if (!resolved.ok()) return resolved.error;
+  return openResolved(resolved.value, Access::write, true);
+}
+
+DosResult<std::size_t> Win32Files::read(Handle handle, std::span<char> buffer) {
+  const OpenHandle* open = find(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x10000));
+  DWORD got = 0;
+  if (!::ReadFile(open->handle, buffer.data(), wanted, &got, nullptr)) {
+    // A pipe whose writer has gone is at its end.
+    if (::GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+    return fail(lastWin32Error(Win32Call::read));
+  }
+  return static_cast<std::size_t>(got);
+}
+
+DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> bytes) {
+  OpenHandle* open = find(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  open->written = true;
+  if (bytes.empty()) {
+    if (open->diskFile && !::SetEndOfFile(open->handle)) {
+      const DosError error = lastWin32Error(Win32Call::write);
+      if (error != DosError::none) return fail(error);
+    }
+    return std::size_t{0};
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 0x10000));
+    DWORD put = 0;
+    if (!::WriteFile(open->handle, bytes.data() + done, wanted, &put, nullptr)) {
+      const DosError error = lastWin32Error(Win32Call::write);
+      if (error != DosError::none) return fail(error);
+      break;  // a full disk or an exceeded quota: the write is short
+    }
+    if (put == 0) break;
+    done += put;
+  }
+  return done;
+}
+
+DosError Win32Files::seekToEnd(Handle handle) {
+  const OpenHandle* open = find(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  // A device or a pipe has no position; DOS moves nothing there either.
+  if (open->diskFile && !::SetFilePointerEx(open->handle, LARGE_INTEGER{}, nullptr, FILE_END)) {
+    return fail(lastWin32Error(Win32Call::seek));
+  }
+  return DosError::none;
+}
+
+DosError Win32Files::close(Handle handle) {
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  const OpenHandle open = found->second;
+  handles_.erase(found);
+  DosError error = DosError::none;
+  if (open.written && open.diskFile && !::FlushFileBuffers(open.handle)) {
+    error = lastWin32Error(Win32Call::close);
+  }
+  if (!::CloseHandle(open.handle) && error == DosError::none) {
+    error = lastWin32Error(Win32Call::close);
+  }
+  return error == DosError::none ? error : fail(error);
+}
+
+DosResult<bool> Win32Files::isCharacterDevice(Handle handle) {
+  const OpenHandle* open = find(handle);
+  if (open == nullptr) return fail(DosError::invalidHandle);
+  return ::GetFileType(open->handle) == FILE_TYPE_CHAR;
+}
+
+// Windows hands a device's bytes through as they are; there is no cooked mode to leave.
+DosError Win32Files::setRawMode(Handle handle) {
+  if (find(handle) == nullptr) return fail(DosError::invalidHandle);
+  return DosError::none;
+}
+
+DosError Win32Files::extendedError() {
+  return lastError_;
+}
+
+// A working directory without a drive letter has none that DOS could name; every name that
+// needs it is then refused.
+char Win32Files::currentDrive() {
+  const WorkingDirectory working = workingDirectoryOf(currentDirectoryPath());
+  return working.drive != 0 ? working.drive : '@';
+}
+
+DosResult<std::string> Win32Files::currentDirectory(char drive) {
+  drive = upperAscii(drive);
+  if (drive < 'A' || drive > 'Z') return fail(DosError::invalidDrive);
+  const WorkingDirectory working = workingDirectoryOf(currentDirectoryPath());
+  if (drive == working.drive) return working.dosForm;
+  const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
+  if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return fail(DosError::invalidDrive);
+  // Windows keeps a current directory for each drive, as DOS did.
+  const wchar_t relative[] = {static_cast<wchar_t>(drive), L':', L'\0'};
+  std::vector<wchar_t> buffer(MAX_PATH);
+  DWORD length =
+      ::GetFullPathNameW(relative, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length >= buffer.size()) {
+    buffer.resize(length);
+    length =
+        ::GetFullPathNameW(relative, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  }
+  if (length == 0 || length >= buffer.size()) return fail(DosError::invalidDrive);
+  return workingDirectoryOf(std::wstring_view(buffer.data(), length)).dosForm;
+}
+
+DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
+  if (!resolved.ok()) return resolved.error;
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (resolved.value.isDirectory) return kDirectoryAttribute;
+  // A listing does not tell a disk file from a device or a pipe that has a name; the handle
+  // does.
+  HANDLE entry = ::CreateFileW(resolved.value.path().c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return fail(lastWin32Error(Win32Call::open));
+  const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
+  ::CloseHandle(entry);
+  return diskFile ? kArchiveAttribute : kDeviceAttribute;
+}
+
+DosError Win32Files::remove(std::string_view fullPath) {
+  const DosResult<Win32Path> resolved = resolve(fullPath, Through::link);
+  if (!resolved.ok()) return resolved.error;
+  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (resolved.value.isDirectory) return fail(DosError::accessDenied);
+  if (!::DeleteFileW(resolved.value.path().c_str())) return fail(lastWin32Error(Win32Call::remove));
+  return DosError::none;
+}
+
+DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullPath) {
+  const DosResult<Win32Path> source = resolve(fullPath, Through::link);
+  if (!source.ok()) return source.error;
+  if (!source.value.exists) return fail(DosError::fileNotFound);
+
+  const std::string_view newName = lastComponent(newFullPath);
+  if (newName.empty() || newName.find('\0') != std::string_view::npos) {
+    return fail(DosError::accessDenied);
+  }
+  // The new name is taken when any entry answers to it, not only one spelled alike.
+  const DosResult<std::vector<ListedEntry>> listing = listDirectory(source.value.directory);
+  if (!listing.ok()) return fail(listing.error);
+  if (const ListedEntry* taken = matchEntry(listing.value, newName)) {
+    const bool planted = source.value.inWorkingDirectory && taken->reparsePoint;
+    return fail(planted ? DosError::accessDenied : DosError::fileExists);
+  }
+  Win32Path target;
+  target.directory = source.value.directory;
+  target.name = wideFromOem(lowerAscii(newName));
+  if (!::MoveFileExW(source.value.path().c_str(), target.path().c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return fail(lastWin32Error(Win32Call::rename));
+  }
+  return DosError::none;
+}
+
+bool Win32Files::lockLedgerUpdates() {
+  if (ledgerLock_ != nullptr) return true;
+  const std::wstring name = ledgerLockName(finalWorkingDirectoryPath());
+  // Every session's nodes meet in Global\ where the process may create objects there;
+  // otherwise those of its own session still do in Local\.
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
+  if (mutex == nullptr) mutex = ::CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
+  if (mutex == nullptr) return false;
+  // A run that died holding the lock leaves it abandoned, and free for the next.
+  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+    ::CloseHandle(mutex);
+    return false;
+  }
+  ledgerLock_ = mutex;
+  return true;
+}
+
+void Win32Files::unlockLedgerUpdates() {
+  if (ledgerLock_ == nullptr) return;
+  ::ReleaseMutex(ledgerLock_);
+  ::CloseHandle(ledgerLock_);
+  ledgerLock_ = nullptr;
+}
+
+}  // namespace tolvy::host

@@ -1,0 +1,132 @@
+#include "host/win32/win32_files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "runtime/files/file_names.h"
+#include "runtime/files/text_files.h"
+#include "tests/host/temp_working_directory.h"
+#include "tests/support/run_error_assert.h"
+
+namespace tolvy::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr FailurePlace kAt{0x0009, 0x0001};
+
+std::string full(Directory& directory, std::string_view name) {
+  return fullPath(directory, name, kAt).path;
+}
+
+TEST(Win32Files, AHandleThatWritesSharesOnlyReadingWithASecondOne) {
+  testing::TempWorkingDirectory temp;
+  testing::writeHostFile(temp.path() / "tolvy.dat", "Ann  1  1  20  20\r\n");
+  Win32Files first;
+  Win32Files second;
+  const std::string ledger = full(first, "tolvy.dat");
+  const DosResult<Handle> writing = first.open(ledger, Access::write);
+  ASSERT_TRUE(writing.ok());
+
+  const DosResult<Handle> reading = second.open(ledger, Access::read);
+  EXPECT_TRUE(reading.ok());
+  if (reading.ok()) {
+    EXPECT_EQ(second.close(reading.value), DosError::none);
+  }
+  EXPECT_EQ(second.open(ledger, Access::write).error, DosError::sharingViolation);
+  EXPECT_EQ(second.create(ledger).error, DosError::sharingViolation);
+  EXPECT_EQ(second.extendedError(), DosError::sharingViolation);
+
+  // The file rules turn it into the message DOS gives for a file that another holds.
+  TextFiles files(second, second);
+  EXPECT_RUN_ERROR(openTextFile(files, "TOLVY.DAT", 2, FileMode::output, kAt),
+                   ErrorNumber::permissionDenied);
+  EXPECT_EQ(first.close(writing.value), DosError::none);
+  const DosResult<Handle> after = second.open(ledger, Access::write);
+  EXPECT_TRUE(after.ok());
+  if (after.ok()) {
+    EXPECT_EQ(second.close(after.value), DosError::none);
+  }
+}
+
+TEST(Win32Files, CreatesAndRenamesUnderTheDosNameInLowerCase) {
+  testing::TempWorkingDirectory temp;
+  Win32Files files;
+  const DosResult<Handle> created = files.create(full(files, "TOLVY.TMP"));
+  ASSERT_TRUE(created.ok());
+  ASSERT_EQ(files.write(created.value, std::string_view("ledger")).value, 6u);
+  ASSERT_EQ(files.close(created.value), DosError::none);
+  EXPECT_TRUE(fs::exists(temp.path() / "tolvy.tmp"));
+  ASSERT_EQ(files.rename(full(files, "tolvy.tmp"), full(files, "TOLVY.DAT")), DosError::none);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(temp.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"tolvy.dat"});
+  EXPECT_EQ(testing::readHostFile(temp.path() / "tolvy.dat"), "ledger");
+}
+
+// tests/CMakeLists.txt plants a link to a directory as tolvy.dat in planted-board/, where
+// the host tests run.
+TEST(Win32Files, NeverReachesAnythingThroughALinkPlantedInTheWorkingDirectory) {
+  if (!fs::exists("planted-board/tolvy.dat")) GTEST_SKIP() << "no link could be planted";
+  const fs::path before = fs::current_path();
+  {
+    Win32Files outside;
+    // One directory down, a link is followed as a board may place one.
+    EXPECT_EQ(outside.attributes(full(outside, "PLANTED-BOARD\\TOLVY.DAT")).value,
+              kDirectoryAttribute);
+  }
+  fs::current_path("planted-board");
+  testing::writeHostFile("tolvy.tmp", "new ledger");
+  Win32Files files;
+  EXPECT_EQ(files.attributes(full(files, "TOLVY.DAT")).error, DosError::accessDenied);
+  EXPECT_EQ(files.open(full(files, "TOLVY.DAT"), Access::read).error, DosError::accessDenied);
+  EXPECT_EQ(files.create(full(files, "TOLVY.DAT")).error, DosError::accessDenied);
+  EXPECT_EQ(files.rename(full(files, "TOLVY.TMP"), full(files, "TOLVY.DAT")),
+            DosError::accessDenied);
+  EXPECT_EQ(testing::readHostFile("tolvy.tmp"), "new ledger");
+  fs::remove("tolvy.tmp");
+  fs::current_path(before);
+}
+
+TEST(LedgerLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
+  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\Doors"), ledgerLockName(L"\\\\?\\c:\\bbs\\doors"));
+  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
+            ledgerLockName(L"\\\\?\\C:\\BBS\\d\x00f6rs"));
+  EXPECT_NE(ledgerLockName(L"\\\\?\\C:\\BBS\\Doors"), ledgerLockName(L"\\\\?\\C:\\BBS\\Door"));
+  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS").find(L'\\'), std::wstring::npos);
+}
+
+// The lock belongs to a thread, as it belongs to a run's process: a second run waits for the
+// first, and a run that died holding it leaves it free.
+TEST(Win32Files, TheLedgerLockMakesASecondRunWaitAndIsFreedWhenItsHolderDies) {
+  testing::TempWorkingDirectory temp;
+  Win32Files holder;
+  Win32Files waiter;
+  ASSERT_TRUE(holder.lockLedgerUpdates());
+  std::atomic<bool> taken{false};
+  std::thread second([&] {
+    EXPECT_TRUE(waiter.lockLedgerUpdates());
+    taken = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(taken);
+  holder.unlockLedgerUpdates();
+  second.join();
+  EXPECT_TRUE(taken);
+
+  // The waiter's thread has ended without giving the lock back.
+  Win32Files next;
+  std::atomic<bool> nextTaken{false};
+  std::thread third([&] { nextTaken = next.lockLedgerUpdates(); });
+  third.join();
+  EXPECT_TRUE(nextTaken);
+}
+
+}  // namespace
+}  // namespace tolvy::host
