@@ -99,16 +99,18 @@ prepare() {
   cp ledger.master tolvy.dat
 }
 
-# One round: each operation once, in turn, from a fresh copy of the ledger; prints the wall
-# time of each in microseconds, in the order of ops.
+# One round: each operation once, in turn, from a fresh copy of the ledger, the round's
+# number choosing which goes first so that none always follows the same one; prints the
+# wall time of each in microseconds, in the order of ops.
 ops=(op_tolvy op_floor op_dd op_awk)
 round_times() {
-  local op start times=()
-  for op in "${ops[@]}"; do
+  local first=$1 i k start times=()
+  for ((k = 0; k < ${#ops[@]}; k++)); do
+    i=$(((first + k) % ${#ops[@]}))
     prepare
     start=$(now_us)
-    "$op"
-    times+=($(($(now_us) - start)))
+    "${ops[$i]}"
+    times[$i]=$(($(now_us) - start))
   done
   echo "${times[*]}"
 }
@@ -148,7 +150,7 @@ for n in $sizes; do
   prepare && op_awk && cmp -s tolvy.dat tolvy.result ||
     { echo "whole_run.sh: tolvy and awk disagree at $n users" >&2; exit 1; }
 
-  for ((i = 0; i < count; i++)); do round_times; done >rounds.txt
+  for ((i = 0; i < count; i++)); do round_times "$i"; done >rounds.txt
   read -r t f d a <<<"$(for column in 1 2 3 4; do
     awk -v c="$column" '{ print $c }' rounds.txt | median
   done | paste -sd ' ')"
