@@ -115,19 +115,22 @@ round_times() {
   echo "${times[*]}"
 }
 
-# Peak resident set of the operation's main process in KiB, from one run of its own.
+# Peak resident set of the operation's main process in KiB: the median of three runs of
+# its own, as one run now and then maps a few pages more or fewer.
 peak_rss() {
-  local op=$1
-  prepare
-  case $op in
-    op_tolvy) /usr/bin/time -f %M -o rss.txt "$tolvy" DOOR.SYS >/dev/null ;;
-    op_floor) /usr/bin/time -f %M -o rss.txt "$floor" ;;
-    op_dd) /usr/bin/time -f %M -o rss.txt dd if=tolvy.dat of=copy.dat bs=512 conv=fsync \
-      status=none ;;
-    op_awk) /usr/bin/time -f %M -o rss.txt awk -v name="$user" -v rec="$record" "$awk_update" \
-      tolvy.dat >tolvy.new ;;
-  esac
-  tail -n 1 rss.txt
+  local op=$1 i
+  for i in 1 2 3; do
+    prepare
+    case $op in
+      op_tolvy) /usr/bin/time -f %M -o rss.txt "$tolvy" DOOR.SYS >/dev/null ;;
+      op_floor) /usr/bin/time -f %M -o rss.txt "$floor" ;;
+      op_dd) /usr/bin/time -f %M -o rss.txt dd if=tolvy.dat of=copy.dat bs=512 conv=fsync \
+        status=none ;;
+      op_awk) /usr/bin/time -f %M -o rss.txt awk -v name="$user" -v rec="$record" \
+        "$awk_update" tolvy.dat >tolvy.new ;;
+    esac
+    tail -n 1 rss.txt
+  done | median
 }
 
 printf 'Median wall time of %s rounds (fewer for the largest ledgers), ledgers in %s\n' \
