@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Times a whole run of tolvy on ledgers of 1,000 to 1,000,000 users, the user's record near
-# the end, beside the least any run must do (dd copying the ledger in the same 512-byte
-# transfers, then fsync) and beside what a sysop would write instead (an awk one-liner
-# making the same update, its output synced before it replaces the ledger).
+# the end, beside the least a durable update can do (durable_floor.c: the directory locked,
+# the ledger copied in the same 512-byte transfers, synced, swapped in, the directory
+# synced), beside dd copying the ledger the same way and syncing it, and beside what a sysop
+# would write instead (an awk one-liner making the same update, its output synced before it
+# replaces the ledger). The operations take turns within each round, so that a slower or
+# faster spell of the machine touches all of them; each ratio is the median of the ratios
+# within the rounds.
 #
 #   bench/whole_run.sh [build-dir]      # default build-release/, configured Release if new
 #
 # Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 9; fewer for
-# the largest ledgers), TMPDIR (where the ledgers are written; one file system for all).
+# the largest ledgers), TMPDIR (where the ledgers are written; one file system for all),
+# CC (the C compiler for the floor, default cc).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,13 +34,19 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "$(nproc)" --target tolvy >/dev/null
 tolvy=$build/tolvy
+floor=$build/durable_floor
+# Statically linked, like the tolvy the install commands build: the floor's start costs no
+# dynamic loading either.
+"${CC:-cc}" -O2 -static -o "$floor" "$top/bench/durable_floor.c"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvy-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# The run's own environment: the built-in interpreter does the swap.
-run_env=(env -u COMSPEC -u NO87)
+# The run's own environment: the built-in interpreter does the swap. Taken out of the
+# script's own, so that tolvy is started straight from the shell like the others, not
+# through env.
+unset COMSPEC NO87
 
 now_us() { echo $((${EPOCHREALTIME/./})); }
 
@@ -43,7 +54,10 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 ms() { awk -v us="$1" 'BEGIN { printf "%.2f", us / 1000 }'; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# The median over the rounds of one column's time over another's, to two places.
+median_ratio() {
+  awk -v a="$1" -v b="$2" '{ print $a / $b }' rounds.txt | median | awk '{ printf "%.2f", $1 }'
+}
 
 # A ledger of n users as a board would grow it, CR LF after each line.
 make_ledger() {
@@ -69,7 +83,8 @@ make_drop_file() {
 record_line() { printf '%s  .25  4  10  40' "$1"; }
 
 # The three operations; each starts from a fresh copy of the ledger, made before the clock.
-op_tolvy() { "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null; }
+op_tolvy() { "$tolvy" DOOR.SYS >/dev/null; }
+op_floor() { "$floor"; }
 op_dd() { dd if=tolvy.dat of=copy.dat bs=512 conv=fsync status=none; }
 # The one-liner: the user's line replaced, or the record added at the end.
 awk_update='BEGIN { RS = ORS = "\r\n" } index($0, name " ") == 1 { print rec; found = 1; next }
@@ -84,37 +99,47 @@ prepare() {
   cp ledger.master tolvy.dat
 }
 
-# Median wall time in microseconds over the repeats.
-time_op() {
-  local op=$1 count=$2 i start
-  for ((i = 0; i < count; i++)); do
+# One round: each operation once, in turn, from a fresh copy of the ledger, the round's
+# number choosing which goes first so that none always follows the same one; prints the
+# wall time of each in microseconds, in the order of ops.
+ops=(op_tolvy op_floor op_dd op_awk)
+round_times() {
+  local first=$1 i k start times=()
+  for ((k = 0; k < ${#ops[@]}; k++)); do
+    i=$(((first + k) % ${#ops[@]}))
     prepare
     start=$(now_us)
-    "$op"
-    echo $(($(now_us) - start))
+    "${ops[$i]}"
+    times[$i]=$(($(now_us) - start))
+  done
+  echo "${times[*]}"
+}
+
+# Peak resident set of the operation's main process in KiB: the median of three runs of
+# its own, as one run now and then maps a few pages more or fewer.
+peak_rss() {
+  local op=$1 i
+  for i in 1 2 3; do
+    prepare
+    case $op in
+      op_tolvy) /usr/bin/time -f %M -o rss.txt "$tolvy" DOOR.SYS >/dev/null ;;
+      op_floor) /usr/bin/time -f %M -o rss.txt "$floor" ;;
+      op_dd) /usr/bin/time -f %M -o rss.txt dd if=tolvy.dat of=copy.dat bs=512 conv=fsync \
+        status=none ;;
+      op_awk) /usr/bin/time -f %M -o rss.txt awk -v name="$user" -v rec="$record" \
+        "$awk_update" tolvy.dat >tolvy.new ;;
+    esac
+    tail -n 1 rss.txt
   done | median
 }
 
-# Peak resident set of the operation's main process in KiB, from one run of its own.
-peak_rss() {
-  local op=$1
-  prepare
-  case $op in
-    op_tolvy) /usr/bin/time -f %M -o rss.txt "${run_env[@]}" "$tolvy" DOOR.SYS >/dev/null ;;
-    op_dd) /usr/bin/time -f %M -o rss.txt dd if=tolvy.dat of=copy.dat bs=512 conv=fsync \
-      status=none ;;
-    op_awk) /usr/bin/time -f %M -o rss.txt awk -v name="$user" -v rec="$record" "$awk_update" \
-      tolvy.dat >tolvy.new ;;
-  esac
-  tail -n 1 rss.txt
-}
-
-printf 'Median wall time of %s runs (fewer for the largest ledgers), ledgers in %s\n' \
+printf 'Median wall time of %s rounds (fewer for the largest ledgers), ledgers in %s\n' \
   "$repeats" "${TMPDIR:-/tmp}"
-printf '%9s %10s %10s %10s %12s %9s %10s %11s %9s %10s\n' users bytes "tolvy ms" "dd ms" \
-  "awk+sync ms" tolvy/dd tolvy/awk "tolvy KiB" "dd KiB" "awk KiB"
+printf '%9s %10s %9s %9s %9s %11s %11s %8s %9s %9s %9s %9s %9s\n' users bytes "tolvy ms" \
+  "floor ms" "dd ms" "awk+sync ms" tolvy/floor tolvy/dd tolvy/awk "tolvy KiB" "floor KiB" \
+  "dd KiB" "awk KiB"
 
-declare -A tolvy_over_dd tolvy_over_awk tolvy_rss
+declare -A tolvy_over_floor tolvy_over_dd tolvy_over_awk tolvy_rss
 for n in $sizes; do
   make_ledger "$n"
   user=$(printf 'User %07d' $((n - n / 100)))
@@ -128,16 +153,18 @@ for n in $sizes; do
   prepare && op_awk && cmp -s tolvy.dat tolvy.result ||
     { echo "whole_run.sh: tolvy and awk disagree at $n users" >&2; exit 1; }
 
-  t=$(time_op op_tolvy "$count")
-  d=$(time_op op_dd "$count")
-  a=$(time_op op_awk "$count")
-  tolvy_over_dd[$n]=$(ratio "$t" "$d")
-  tolvy_over_awk[$n]=$(ratio "$t" "$a")
+  for ((i = 0; i < count; i++)); do round_times "$i"; done >rounds.txt
+  read -r t f d a <<<"$(for column in 1 2 3 4; do
+    awk -v c="$column" '{ print $c }' rounds.txt | median
+  done | paste -sd ' ')"
+  tolvy_over_floor[$n]=$(median_ratio 1 2)
+  tolvy_over_dd[$n]=$(median_ratio 1 3)
+  tolvy_over_awk[$n]=$(median_ratio 1 4)
   tolvy_rss[$n]=$(peak_rss op_tolvy)
-  printf '%9s %10s %10s %10s %12s %9s %10s %11s %9s %10s\n' "$n" \
-    "$(stat -c %s ledger.master)" "$(ms "$t")" "$(ms "$d")" "$(ms "$a")" \
-    "${tolvy_over_dd[$n]}" "${tolvy_over_awk[$n]}" "${tolvy_rss[$n]}" \
-    "$(peak_rss op_dd)" "$(peak_rss op_awk)"
+  printf '%9s %10s %9s %9s %9s %11s %11s %8s %9s %9s %9s %9s %9s\n' "$n" \
+    "$(stat -c %s ledger.master)" "$(ms "$t")" "$(ms "$f")" "$(ms "$d")" "$(ms "$a")" \
+    "${tolvy_over_floor[$n]}" "${tolvy_over_dd[$n]}" "${tolvy_over_awk[$n]}" \
+    "${tolvy_rss[$n]}" "$(peak_rss op_floor)" "$(peak_rss op_dd)" "$(peak_rss op_awk)"
 done
 
 echo
@@ -148,13 +175,17 @@ verdict() {
     *) echo "not measured" ;;
   esac
 }
-ok=none
-for n in $sizes; do
-  [ "$n" -ge 100000 ] || continue
-  [ "$ok" = none ] && ok=1
-  awk -v r="${tolvy_over_dd[$n]}" 'BEGIN { exit !(r <= 1.2) }' || ok=0
-done
-echo "tolvy within 1.2 times the dd copy at 100,000 users and more: $(verdict $ok)"
+# 1 when the ratio is at most the bound at every size.
+within() {
+  local -n ratios=$1
+  local bound=$2 n ok=1
+  for n in $sizes; do
+    awk -v r="${ratios[$n]}" -v b="$bound" 'BEGIN { exit !(r <= b) }' || ok=0
+  done
+  echo "$ok"
+}
+echo "tolvy within 1.15 times the durable floor at every size: $(verdict "$(within tolvy_over_floor 1.15)")"
+echo "tolvy within 1.2 times the dd copy at every size: $(verdict "$(within tolvy_over_dd 1.2)")"
 ok=1
 for n in $sizes; do
   awk -v r="${tolvy_over_awk[$n]}" 'BEGIN { exit !(r < 1) }' || ok=0
@@ -167,10 +198,11 @@ same=$(awk -v a="${tolvy_rss[$smallest]}" -v b="${tolvy_rss[$largest]}" \
 echo "tolvy peak memory the same (within 5%) at $smallest and $largest users:" \
   "$(verdict "$same") (${tolvy_rss[$smallest]} KiB, ${tolvy_rss[$largest]} KiB)"
 
-# The transfers themselves, when strace is at hand: one read and one write per 512 bytes.
+# The transfers themselves, when strace is at hand: one read and one write per 512 bytes;
+# and every system call of a run at 1,000 users, the size most boards have.
 if command -v strace >/dev/null; then
   prepare
-  "${run_env[@]}" strace -f -qq -e trace=read,write,fsync,fdatasync -o strace.txt \
+  strace -f -qq -e trace=read,write,fsync,fdatasync -o strace.txt \
     "$tolvy" DOOR.SYS >/dev/null
   echo
   echo "System calls of one tolvy run at $largest users ($(stat -c %s ledger.master) bytes):"
@@ -178,4 +210,19 @@ if command -v strace >/dev/null; then
     "write of 512 bytes: $(grep -c 'write(.*, 512) = 512' strace.txt)," \
     "other reads and writes: $(grep -Evc '(read|write)\(.*, 512\) = |fsync|fdatasync' strace.txt)," \
     "fsync: $(grep -c 'fsync(' strace.txt), fdatasync: $(grep -c 'fdatasync(' strace.txt)"
+
+  make_ledger 1000
+  user=$(printf 'User %07d' 990)
+  make_drop_file "$user"
+  prepare
+  strace -c -f -o calls.txt "$tolvy" DOOR.SYS >/dev/null
+  # The lines between the two rules of dashes: calls in the fourth column, the name last.
+  calls=$(awk '/^-/ { rule++; next } rule == 1 { n[$NF] = $4; total += $4 }
+    END { for (c in n) printf "%s %d\n", c, n[c] | "sort -k2,2nr -k1,1"; close("sort -k2,2nr -k1,1")
+          printf "total %d\n", total }' calls.txt)
+  total=$(awk '$1 == "total" { print $2 }' <<<"$calls")
+  echo
+  echo "System calls of one tolvy run at 1000 users ($(stat -c %s ledger.master) bytes): $total"
+  echo "  $(grep -v '^total ' <<<"$calls" | paste -sd ',' | sed 's/,/, /g')"
+  echo "At most 250 system calls in a run at 1000 users: $(verdict $((total <= 250 ? 1 : 0)))"
 fi

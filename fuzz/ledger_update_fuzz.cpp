@@ -2,6 +2,7 @@
 // not the user's record exactly as it was read, in order, the record in place of each of
 // the user's records or after the last line when there was none, and the ledger itself is
 // left as it was. The record a run writes is always taken as the user's in the next run.
+// The update makes the same transfers, in the same order, as the line-by-line update.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "runtime/failures/run_time_error.h"
 #include "runtime/run_state.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/line_by_line_ledger.h"
 
 namespace {
 
@@ -83,6 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string ledger = tolvy::testing::fileBytes(input);
   const tolvy::testing::ModelLines model = tolvy::testing::modelLines(ledger);
 
+  // The user's record by the rule read plainly: the name compared byte by byte, folded,
+  // then the figures as the name itself would be followed by them.
+  const auto isUsersRecord = [&](std::string_view line) {
+    return beginsWithFolded(line, user) &&
+           tolvy::ratio::isRecordOf(std::string(user) + std::string(line.substr(user.size())),
+                                    user);
+  };
+  tolvy::testing::FakeFiles reference;
+  reference.files[std::string(kLedgerPath)] = ledger;
+  tolvy::testing::LineByLineLedger lineByLine(reference, isUsersRecord);
+  lineByLine.update(kLedgerPath, kWorkFilePath, record);
+  check(lineByLine.tooLong == model.tooLong);
+
   tolvy::testing::FakeHost fake;
   fake.files.files[std::string(kLedgerPath)] = ledger;
   tolvy::RunState run(fake.host());
@@ -91,15 +106,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const tolvy::RunTimeError& error) {
     check(error.number() == tolvy::ErrorNumber::illegalFunctionCall && model.tooLong);
     check(fake.files.fileBytes(kLedgerPath) == ledger);
+    tolvy::closeAllChannels(run.files, error.place());
+    check(tolvy::testing::fileStoreCalls(fake.files.calls) == reference.calls);
+    check(fake.files.fileBytes(kWorkFilePath) == reference.fileBytes(kWorkFilePath));
     return 0;
   }
   check(!model.tooLong);
+  check(tolvy::testing::fileStoreCalls(fake.files.calls) == reference.calls);
+  check(fake.files.fileBytes(kWorkFilePath) == reference.fileBytes(kWorkFilePath));
 
   std::string expected;
   bool found = false;
   for (const std::string& line : model.lines) {
     const bool own = tolvy::ratio::isRecordOf(line, user);
-    check(!own || beginsWithFolded(line, user));
+    check(own == isUsersRecord(line));
     found = found || own;
     expected += own ? record : line;
     expected += "\r\n";

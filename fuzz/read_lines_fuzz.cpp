@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t count = 0;
   try {
     while (!tolvy::atEndOfFile(files, kChannel, {})) {
-      const std::string line = tolvy::readLine(files, kChannel, {});
+      const std::string_view line = tolvy::readLine(files, kChannel, {});
       check(line.size() <= tolvy::testing::kLongestLine);
       check(count < model.lines.size() && line == model.lines[count]);
       ++count;

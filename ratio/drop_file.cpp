@@ -49,7 +49,8 @@ LineTable readDropFile(TextFiles& files, std::string_view path) {
   int lineCount = 0;
   while (!atEndOfFile(files, kDropFileChannel, kTestDropFileEnd)) {
     ++lineCount;
-    std::string line = readLine(files, kDropFileChannel, kReadDropFileLine);
+    std::string line;
+    readLine(files, kDropFileChannel, line, kReadDropFileLine);
     // Lines past the table are read to the end of the file and dropped: no board puts
     // anything the run needs there.
     if (lineCount <= LineTable::kSize) {

@@ -10,16 +10,8 @@ namespace {
 // every caller would stop at it.
 constexpr std::size_t kLongestLine = 32766;
 constexpr FailurePlace kJoinRecord{8, 1};
-constexpr int kFiguresPerRecord = 4;
-
-bool beginsWithFolded(std::string_view line, std::string_view prefix) {
-  if (line.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (line[i] != prefix[i] && host::lowerAscii(line[i]) != host::lowerAscii(prefix[i]))
-      return false;
-  }
-  return true;
-}
+constexpr std::size_t kFiguresPerRecord = 4;
+constexpr std::size_t kShortestFigure = 3;  // a blank, a blank or "-", one digit
 
 bool isDigit(char byte) {
   return byte >= '0' && byte <= '9';
@@ -53,6 +45,10 @@ bool isMagnitude(std::string_view text) {
 
 }  // namespace
 
+std::size_t shortestRecordOf(std::string_view userName) {
+  return userName.size() + kFiguresPerRecord * kShortestFigure;
+}
+
 std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& ratios) {
   std::string record = caller.userName;
   for (const float figure :
@@ -66,9 +62,11 @@ std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& r
 }
 
 bool isRecordOf(std::string_view line, std::string_view userName) {
-  if (!beginsWithFolded(line, userName)) return false;
+  // Cheap tests first, the figures' exact rule last.
+  if (line.size() < shortestRecordOf(userName)) return false;
+  if (!host::beginsWithFolded(line, userName)) return false;
   std::string_view rest = line.substr(userName.size());
-  for (int figure = 0; figure < kFiguresPerRecord; ++figure) {
+  for (std::size_t figure = 0; figure < kFiguresPerRecord; ++figure) {
     if (rest.size() < 3 || rest[0] != ' ' || (rest[1] != ' ' && rest[1] != '-')) return false;
     rest.remove_prefix(2);
     const std::size_t end = std::min(rest.find(' '), rest.size());

@@ -17,4 +17,8 @@ std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& r
 /// text. Another user's line that merely contains the name is not.
 bool isRecordOf(std::string_view line, std::string_view userName);
 
+/// The fewest bytes a record of the user can hold: the name and four figures of a blank, a
+/// blank or "-", and a digit.
+std::size_t shortestRecordOf(std::string_view userName);
+
 }  // namespace tolvy::ratio

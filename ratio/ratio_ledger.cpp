@@ -1,7 +1,7 @@
 #include "ratio/ratio_ledger.h"
 
 #include <array>
-#include <string>
+#include <string_view>
 
 #include "ratio/ledger_record.h"
 #include "runtime/files/file_entries.h"
@@ -50,17 +50,19 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
   TextFiles& files = run.files;
   openTextFile(files, kLedgerName, kLedgerChannel, FileMode::input, kOpenLedger);
   openTextFile(files, kWorkFileName, kWorkFileChannel, FileMode::output, kOpenWorkFile);
-  bool found = false;
-  std::string line;
-  while (!atEndOfFile(files, kLedgerChannel, kTestLedgerEnd)) {
-    readLine(files, kLedgerChannel, line, kReadLedgerLine);
-    if (isRecordOf(line, userName)) {
-      found = true;
-      writeLine(files, kWorkFileChannel, record, kWriteRecordInPlace);
-    } else {
-      writeLine(files, kWorkFileChannel, line, kCarryLine);
-    }
-  }
+  // Line by line to the ledger's end: each of the user's own records is replaced by the
+  // record, every other line is carried over unchanged.
+  const auto isOwnRecord = [&](std::string_view line) { return isRecordOf(line, userName); };
+  const std::size_t replaced = copyLines(files, kLedgerChannel, kWorkFileChannel,
+                                         {.beginning = userName,
+                                          .shortest = shortestRecordOf(userName),
+                                          .rule = isOwnRecord,
+                                          .replacement = record},
+                                         {.endTest = kTestLedgerEnd,
+                                          .read = kReadLedgerLine,
+                                          .writeReplacement = kWriteRecordInPlace,
+                                          .writeLine = kCarryLine});
+  const bool found = replaced > 0;
   if (!found) writeLine(files, kWorkFileChannel, record, kAddRecord);
   closeChannels(files, std::array{kLedgerChannel}, kCloseLedger);
   closeChannels(files, std::array{kWorkFileChannel}, kCloseWorkFile);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "runtime/console/console_screen.h"
+#include "runtime/console/redirected_output.h"
 
 namespace tolvy {
 namespace {
@@ -27,8 +28,12 @@ int usedColumns(const Console& console) {
   return (state.outputRedirected ? state.redirectedColumn : state.column) - 1;
 }
 
+// One byte on the current route; on either, it reaches the terminal or standard output at the
+// end of the console operation.
+void putChar(Console& console, char byte);
+
 void endLine(Console& console) {
-  putConsoleChar(console, '\r');
+  putChar(console, '\r');
 }
 
 // A position left below the window (by output through DOS or the command interpreter)
@@ -110,27 +115,20 @@ void putScreenChar(Console& console, char byte) {
   }
 }
 
-// One DOS write for each byte, as the run time sends them.
-void putRedirectedChar(Console& console, char byte) {
-  host::Terminal& terminal = console.terminal;
-  if (byte == '\r' || byte == '\n') {
-    terminal.writeStandardOutput("\r");
-    terminal.writeStandardOutput("\n");
-    console.state.redirectedColumn = 1;
-    return;
-  }
-  terminal.writeStandardOutput(std::string_view(&byte, 1));
-  if (static_cast<unsigned char>(byte) >= 0x20 && console.state.redirectedColumn < 0xFF) {
-    ++console.state.redirectedColumn;
-  }
-}
-
 // A run of printable bytes that ends by the last column needs no position handling.
 bool isPlainRun(const ConsoleState& state, std::string_view text) {
   if (state.outputRedirected || state.column > state.width) return false;
   if (text.size() > static_cast<std::size_t>(state.width - state.column + 1)) return false;
   return std::all_of(text.begin(), text.end(),
                      [](char byte) { return static_cast<unsigned char>(byte) >= 0x20; });
+}
+
+void putChar(Console& console, char byte) {
+  if (console.state.outputRedirected) {
+    putRedirectedChar(console, byte);
+  } else {
+    putScreenChar(console, byte);
+  }
 }
 
 }  // namespace
@@ -167,7 +165,7 @@ void printText(Console& console, std::string_view text, PrintEnd end) {
     writeCells(console, state.row, state.column, text);
     console.state.column = static_cast<std::uint8_t>(state.column + text.size());
   } else {
-    for (const char byte : text) putConsoleChar(console, byte);
+    for (const char byte : text) putChar(console, byte);
   }
 
   switch (end) {
@@ -177,7 +175,7 @@ void printText(Console& console, std::string_view text, PrintEnd end) {
       const int after = usedColumns(console);
       const int blanks = kZoneWidth - after % kZoneWidth;
       if (state.width - after >= blanks + kZoneWidth) {
-        for (int i = 0; i < blanks; ++i) putConsoleChar(console, ' ');
+        for (int i = 0; i < blanks; ++i) putChar(console, ' ');
       } else {
         endLine(console);
       }
@@ -187,15 +185,16 @@ void printText(Console& console, std::string_view text, PrintEnd end) {
       endLine(console);
       break;
   }
-  if (!state.outputRedirected) sendToDisplay(console);
+  if (state.outputRedirected) {
+    sendRedirectedOutput(console);
+  } else {
+    sendToDisplay(console);
+  }
 }
 
 void putConsoleChar(Console& console, char byte) {
-  if (console.state.outputRedirected) {
-    putRedirectedChar(console, byte);
-  } else {
-    putScreenChar(console, byte);
-  }
+  putChar(console, byte);
+  if (console.state.outputRedirected) sendRedirectedOutput(console);
 }
 
 void detectRedirection(Console& console) {
@@ -227,6 +226,7 @@ void takeOutputPosition(Console& console, host::CursorPosition position) {
   state.column = static_cast<std::uint8_t>(std::clamp<int>(position.column, 1, state.width));
   moveCursorToOutputPosition(console, false);
   if (state.row > state.windowBottom) endLine(console);
+  sendRedirectedOutput(console);
   sendToDisplay(console);
 }
 

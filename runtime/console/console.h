@@ -16,10 +16,11 @@ void startConsole(Console& console);
 /// Blanks the whole screen, bottom row included, on either route; the output position goes
 /// to row 1, column 1 and the redirected column is left alone.
 void clearScreen(Console& console);
-/// Prints one item by the fit rule, then its end. The screen reaches the terminal once.
+/// Prints one item by the fit rule, then its end. The screen reaches the terminal once;
+/// redirected output gets the item's bytes in one write.
 void printText(Console& console, std::string_view text, PrintEnd end);
 /// One byte through the console on the current route. On the screen route the cell waits
-/// for the end of the printed item to reach the terminal.
+/// for the end of the printed item to reach the terminal; redirected, it is written at once.
 void putConsoleChar(Console& console, char byte);
 void detectRedirection(Console& console);
 bool inputRedirected(const Console& console);

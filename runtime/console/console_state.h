@@ -39,6 +39,7 @@ struct Console {
   bool hasDisplay = false;  // a terminal to mirror the screen to was found at start
   bool used = false;        // the screen was cleared or written since the start
   PendingCells pendingCells;
+  std::string redirectedBytes;  // for standard output, written at the end of the operation
 };
 
 }  // namespace tolvy

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runtime/console/console_screen.h"
+#include "runtime/console/redirected_output.h"
 
 namespace tolvy {
 namespace {
@@ -56,6 +57,7 @@ void teletype(Console& console, char byte) {
 
 void writeThroughDos(Console& console, std::string_view bytes) {
   if (console.state.outputRedirected) {
+    sendRedirectedOutput(console);  // the console's own bytes come first
     console.terminal.writeStandardOutput(bytes);
     return;
   }

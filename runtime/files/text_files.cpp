@@ -1,11 +1,13 @@
 #include "runtime/files/text_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
 
+#include "host/ascii_case.h"
 #include "runtime/files/dos_failures.h"
 #include "runtime/files/file_names.h"
 
@@ -34,6 +36,7 @@ struct OpenFile {
   bool atEnd = false;
   std::size_t waiting = 0;  // output: bytes not yet written out
   bool cutPending = false;
+  std::string line;  // input: a line gathered byte by byte or across records; kept for the next
 };
 
 void OpenFileDeleter::operator()(OpenFile* file) const {
@@ -50,6 +53,13 @@ OpenFile* channelFile(TextFiles& files, int channel, FailurePlace at) {
   if (!validChannel(channel)) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
   OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
   if (file == nullptr) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
+  return file;
+}
+
+// The channel as writeLine takes it.
+OpenFile* outputFile(TextFiles& files, int channel, FailurePlace at) {
+  OpenFile* file = channelFile(files, channel, at);
+  if (file->mode != FileMode::output) raiseRunTimeError(ErrorNumber::badFileMode, at);
   return file;
 }
 
@@ -173,18 +183,61 @@ constexpr std::array<bool, 256> kHasRule = [] {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-// How many of the bytes come before the first one that has a rule of its own. Every such
-// byte is a control byte, so eight bytes at a time are passed over while none of them is
-// below a blank; from the first word that has one, byte by byte.
-std::size_t countPlainBytes(const char* bytes, std::size_t count) {
-  std::size_t plain = 0;
-  for (; plain + 8 <= count; plain += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + plain, sizeof word);
-    if (((word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80)) != 0) break;
+// How many of the bytes come before the first control byte (below a blank): sixteen at a
+// time, then eight, while none is among them.
+std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
+  // The lowest byte marked is below a blank; those above it may be marked by its borrow.
+  const auto controlBytes = [](std::uint64_t word) {
+    return (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
+  };
+  std::size_t at = 0;
+  for (; at + 16 <= count; at += 16) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, bytes + at, sizeof first);
+    std::memcpy(&second, bytes + at + 8, sizeof second);
+    if ((controlBytes(first) | controlBytes(second)) != 0) break;
   }
-  while (plain < count && !kHasRule[static_cast<unsigned char>(bytes[plain])]) ++plain;
+  for (; at + 8 <= count; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    const std::uint64_t below = controlBytes(word);
+    if (below == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      return at + static_cast<std::size_t>(std::countr_zero(below) / 8);
+    }
+    break;
+  }
+  while (at < count && static_cast<unsigned char>(bytes[at]) >= ' ') ++at;
+  return at;
+}
+
+// How many of the bytes come before the first one that has a rule of its own. Every such
+// byte is a control byte; the others (a tab) are passed over.
+std::size_t countPlainBytes(const char* bytes, std::size_t count) {
+  std::size_t plain = countPrintableBytes(bytes, count);
+  while (plain < count && !kHasRule[static_cast<unsigned char>(bytes[plain])]) {
+    plain += 1 + countPrintableBytes(bytes + plain + 1, count - plain - 1);
+  }
   return plain;
+}
+
+// The common line of a disk file: printable bytes and a carriage return, all in the buffer
+// together with the byte after the carriage return, so that nothing is refilled and the
+// line can be given where it stands. The line feed after it is consumed; any other byte
+// stays for the next line. Nothing when the line is any other; runsToEnd then tells
+// whether printable bytes fill the rest of the buffer.
+std::optional<std::string_view> lineWithinRecord(OpenFile& file, bool& runsToEnd) {
+  runsToEnd = false;
+  if (file.atEnd || file.device) return std::nullopt;
+  const char* const start = file.buffer.data() + file.position;
+  const std::size_t left = file.filled - file.position;
+  const std::size_t printable = countPrintableBytes(start, left);
+  runsToEnd = printable == left && left > 0;
+  if (printable + 1 >= left || start[printable] != '\r') return std::nullopt;
+  file.position += printable + 1;
+  if (file.buffer[file.position] == '\n') ++file.position;
+  return std::string_view(start, printable);
 }
 
 // The plain byte just taken, which still stands in the buffer, together with the plain
@@ -203,7 +256,8 @@ std::string_view takeRunFromLastByte(OpenFile& file, std::size_t most) {
 // had, so a caller reading line after line into one text allocates only for longer lines.
 class LineGatherer {
  public:
-  LineGatherer(std::string& line, FailurePlace at) : at_(at), line_(line) { line_.clear(); }
+  /// Goes on from what the line holds.
+  LineGatherer(std::string& line, FailurePlace at) : at_(at), length_(line.size()), line_(line) {}
 
   void add(char byte) {
     if (length_ == kLongestLine) raiseRunTimeError(ErrorNumber::illegalFunctionCall, at_);
@@ -244,9 +298,74 @@ class LineGatherer {
   FailurePlace at_;
   std::array<char, kPieceSize> piece_;  // only its first count_ bytes are ever read
   std::size_t count_ = 0;
-  std::size_t length_ = 0;
+  std::size_t length_;
   std::string& line_;
 };
+
+// Adds bytes to the line by the rules until it ends, starting with the byte just taken
+// (nothing: the data ended, and so does the line).
+void gatherLine(host::FileStore& store, OpenFile& file, std::optional<char> byte, std::string& into,
+                FailurePlace at) {
+  LineGatherer line(into, at);
+  while (byte) {
+    switch (*byte) {
+      case '\r': {
+        // A carriage return ends the line; one line feed right after it goes with it.
+        const std::optional<char> next = takeByte(store, file, at);
+        if (next && *next != '\n') putBack(file);
+        line.finish();
+        return;
+      }
+      case '\n':
+        // Line feeds belong to the line, and so does a carriage return right after them.
+        while (byte == '\n') {
+          line.add('\n');
+          byte = takeByte(store, file, at);
+        }
+        if (byte == '\r') {
+          line.add('\r');
+          byte = takeByte(store, file, at);
+        }
+        continue;
+      case '\0':
+        break;
+      default:
+        if (line.room() == 0) line.add(*byte);  // refused: the line is at its longest
+        line.addRun(takeRunFromLastByte(file, line.room()));
+        break;
+    }
+    byte = takeByte(store, file, at);
+  }
+  line.finish();
+}
+
+// A line of a disk file whose printable bytes run to the end of the buffer: they are kept,
+// the buffer is refilled, and the line most often ends within the next record. Given from
+// the channel's store.
+std::string_view lineAcrossRecords(host::FileStore& store, OpenFile& file, FailurePlace at) {
+  std::string& line = file.line;
+  const std::string_view first(file.buffer.data() + file.position, file.filled - file.position);
+  try {
+    line.assign(first);
+  } catch (const std::bad_alloc&) {
+    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
+  }
+  file.position = file.filled;
+  if (refill(store, file, at)) {
+    bool runsToEnd = false;
+    if (const std::optional<std::string_view> rest = lineWithinRecord(file, runsToEnd)) {
+      try {
+        line.append(*rest);
+      } catch (const std::bad_alloc&) {
+        raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
+      }
+      return line;
+    }
+  }
+  // Anything else from here byte by byte; at the end of the data the line is complete.
+  gatherLine(store, file, takeByte(store, file, at), line, at);
+  return line;
+}
 
 void closeOne(TextFiles& files, int channel, FailurePlace at) {
   OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
@@ -319,57 +438,143 @@ bool atEndOfFile(TextFiles& files, int channel, FailurePlace at) {
   return false;
 }
 
-std::string readLine(TextFiles& files, int channel, FailurePlace at) {
-  std::string line;
-  readLine(files, channel, line, at);
-  return line;
+std::string_view readLine(TextFiles& files, int channel, FailurePlace at) {
+  OpenFile* file = channelFile(files, channel, at);
+  if (file->mode != FileMode::input) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
+  bool runsToEnd = false;
+  if (const std::optional<std::string_view> within = lineWithinRecord(*file, runsToEnd)) {
+    return *within;
+  }
+  if (runsToEnd) return lineAcrossRecords(files.store, *file, at);
+
+  // Any other line is taken byte by byte, as the rules read, into the channel's own store.
+  host::FileStore& store = files.store;
+  const std::optional<char> byte = takeByte(store, *file, at);
+  if (!byte) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
+  file->line.clear();
+  gatherLine(store, *file, byte, file->line, at);
+  return file->line;
 }
 
 void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at) {
-  OpenFile* file = channelFile(files, channel, at);
-  if (file->mode != FileMode::input) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
-  host::FileStore& store = files.store;
-  std::optional<char> byte = takeByte(store, *file, at);
-  if (!byte) raiseRunTimeError(ErrorNumber::inputPastEndOfFile, at);
-
-  LineGatherer line(into, at);
-  while (byte) {
-    switch (*byte) {
-      case '\r': {
-        // A carriage return ends the line; one line feed right after it goes with it.
-        const std::optional<char> next = takeByte(store, *file, at);
-        if (next && *next != '\n') putBack(*file);
-        line.finish();
-        return;
-      }
-      case '\n':
-        // Line feeds belong to the line, and so does a carriage return right after them.
-        while (byte == '\n') {
-          line.add('\n');
-          byte = takeByte(store, *file, at);
-        }
-        if (byte == '\r') {
-          line.add('\r');
-          byte = takeByte(store, *file, at);
-        }
-        continue;
-      case '\0':
-        break;
-      default:
-        if (line.room() == 0) line.add(*byte);  // refused: the line is at its longest
-        line.addRun(takeRunFromLastByte(*file, line.room()));
-        break;
-    }
-    byte = takeByte(store, *file, at);
+  const std::string_view line = readLine(files, channel, at);
+  try {
+    into.assign(line);
+  } catch (const std::bad_alloc&) {
+    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
   }
-  line.finish();
 }
 
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at) {
-  OpenFile* file = channelFile(files, channel, at);
-  if (file->mode != FileMode::output) raiseRunTimeError(ErrorNumber::badFileMode, at);
+  OpenFile* file = outputFile(files, channel, at);
+  if (!file->device && text.size() + 2 <= file->capacity - file->waiting) {
+    // The line and its line end fit the buffer as it stands: no write-out can come.
+    char* const into = std::copy_n(text.data(), text.size(), file->buffer.data() + file->waiting);
+    into[0] = '\r';
+    into[1] = '\n';
+    file->waiting += text.size() + 2;
+    return;
+  }
   putBytes(files, channel, *file, text, at);
   putBytes(files, channel, *file, "\r\n", at);
+}
+
+namespace {
+
+// The cheap test of a replacement: the length, then the beginning's first eight bytes and
+// its last eight, each compared at once with the bit that tells a letter's case left out
+// (folding changes no other bit). What passes may still differ; the exact rule tells.
+class CheapLineTest {
+ public:
+  explicit CheapLineTest(const LineReplacement& replacement)
+      : beginning_(replacement.beginning),
+        shortest_(std::max(replacement.shortest, replacement.beginning.size())) {
+    if (beginning_.size() < 8) return;  // compared byte by byte
+    first_ = host::asciiWordAt(beginning_.data()) & kNoCaseBit;
+    last_ = host::asciiWordAt(beginning_.data() + beginning_.size() - 8) & kNoCaseBit;
+  }
+
+  bool passes(std::string_view line) const {
+    if (line.size() < shortest_) return false;
+    if (beginning_.size() < 8) return host::beginsWithFolded(line, beginning_);
+    return (host::asciiWordAt(line.data()) & kNoCaseBit) == first_ &&
+           (host::asciiWordAt(line.data() + beginning_.size() - 8) & kNoCaseBit) == last_;
+  }
+
+ private:
+  static constexpr std::uint64_t kNoCaseBit = ~(kEveryByte * 0x20);
+  std::string_view beginning_;
+  std::size_t shortest_;
+  std::uint64_t first_ = 0;
+  std::uint64_t last_ = 0;
+};
+
+}  // namespace
+
+std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement& replacement,
+                      const LineCopyPlaces& at) {
+  OpenFile* const input = channelFile(files, from, at.endTest);
+  if (input->mode != FileMode::input) raiseRunTimeError(ErrorNumber::badFileMode, at.endTest);
+  const CheapLineTest cheap(replacement);
+  const auto replaces = [&](std::string_view line) {
+    return cheap.passes(line) && replacement.rule(line);
+  };
+  std::size_t count = 0;
+
+  // Lines carried over that stand in the input's buffer followed by CR LF, which is what
+  // writeLine would write for them: they reach the output together, before the buffer is
+  // refilled and before anything else is written, so that every transfer comes as it would.
+  const char* carried = nullptr;
+  std::size_t carriedSize = 0;
+  const auto writeCarried = [&] {
+    if (carriedSize == 0) return;
+    putBytes(files, to, *outputFile(files, to, at.writeLine),
+             std::string_view(carried, carriedSize), at.writeLine);
+    carriedSize = 0;
+  };
+
+  for (;;) {
+    // The lines that stand within the record, in one pass over it.
+    bool runsToEnd = false;
+    if (!input->device && !input->atEnd) {
+      const char* const buffer = input->buffer.data();
+      const std::size_t filled = input->filled;
+      for (std::size_t position = input->position;;) {
+        const std::size_t printable = countPrintableBytes(buffer + position, filled - position);
+        const std::size_t end = position + printable;
+        if (end + 1 >= filled || buffer[end] != '\r') {
+          runsToEnd = end == filled && printable > 0;
+          break;
+        }
+        const std::string_view line(buffer + position, printable);
+        const bool lineFeed = buffer[end + 1] == '\n';
+        position = end + 1 + (lineFeed ? 1 : 0);
+        input->position = position;
+        if (replaces(line)) {
+          writeCarried();
+          writeLine(files, to, replacement.replacement, at.writeReplacement);
+          ++count;
+        } else if (lineFeed) {
+          if (carriedSize == 0) carried = line.data();
+          carriedSize += printable + 2;
+        } else {
+          writeCarried();
+          writeLine(files, to, line, at.writeLine);
+        }
+      }
+    }
+    writeCarried();
+    // The end test is false while printable bytes stand in the buffer.
+    if (!runsToEnd && atEndOfFile(files, from, at.endTest)) return count;
+    const std::string_view line = runsToEnd ? lineAcrossRecords(files.store, *input, at.read)
+                                            : readLine(files, from, at.read);
+    if (replaces(line)) {
+      writeLine(files, to, replacement.replacement, at.writeReplacement);
+      ++count;
+    } else {
+      writeLine(files, to, line, at.writeLine);
+    }
+  }
 }
 
 void closeChannels(TextFiles& files, std::span<const int> channels, FailurePlace at) {

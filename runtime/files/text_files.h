@@ -30,12 +30,56 @@ struct TextFiles {
 void openTextFile(TextFiles& files, std::string_view name, int channel, FileMode mode,
                   FailurePlace at);
 bool atEndOfFile(TextFiles& files, int channel, FailurePlace at);
-std::string readLine(TextFiles& files, int channel, FailurePlace at);
-/// The same, into a text whose storage is kept from line to line.
+/// The next line, without its line end. The text stays as it is until the channel's next
+/// operation: a line within one record is given where it stands in the channel's buffer,
+/// any other line from a store of the channel's own, kept from line to line.
+std::string_view readLine(TextFiles& files, int channel, FailurePlace at);
+/// The same, copied into a text of the caller's.
 void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at);
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at);
 /// Closes the listed channels in order; an empty list closes every channel.
 void closeChannels(TextFiles& files, std::span<const int> channels, FailurePlace at);
 void closeAllChannels(TextFiles& files, FailurePlace at);
+
+/// Whether a line is to be replaced: the caller's exact rule, called without being owned.
+class LineTest {
+ public:
+  template <typename Test>
+  LineTest(const Test& test)  // made from the caller's lambda, which outlives the call
+      : test_(&test), call_([](const void* t, std::string_view line) {
+          return static_cast<bool>((*static_cast<const Test*>(t))(line));
+        }) {}
+  bool operator()(std::string_view line) const { return call_(test_, line); }
+
+ private:
+  const void* test_;
+  bool (*call_)(const void* test, std::string_view line);
+};
+
+/// Which lines copyLines replaces, and by what. The exact rule is asked only about a line
+/// that passes the cheap test: at least `shortest` bytes, beginning with `beginning` (A to
+/// Z and a to z taken as the same letters). The rule must hold for no other line.
+struct LineReplacement {
+  std::string_view beginning;
+  std::size_t shortest = 0;
+  LineTest rule;
+  std::string_view replacement;
+};
+
+/// Where copyLines reports a failure, as the statements it stands for would.
+struct LineCopyPlaces {
+  FailurePlace endTest;           // atEndOfFile on the input
+  FailurePlace read;              // readLine
+  FailurePlace writeReplacement;  // writeLine of the replacement
+  FailurePlace writeLine;         // writeLine of a line carried over
+};
+
+/// Until the input channel is at its end, reads each line and writes to the output channel
+/// either the replacement, for a line that the replacement's test takes, or the line
+/// itself; gives how many lines were replaced. The same as atEndOfFile, readLine and
+/// writeLine one line after another, transfers and failures included, but lines within one
+/// record that are carried over with their line end unchanged are copied together.
+std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement& replacement,
+                      const LineCopyPlaces& at);
 
 }  // namespace tolvy

@@ -121,7 +121,7 @@ TEST_P(FileStoreContract, ReadsEachByteSequenceAsItsLines) {
     world().putFile("in.txt", c.bytes);
     openTextFile(files, "IN.TXT", 1, FileMode::input, kAt);
     std::vector<std::string> lines;
-    while (!atEndOfFile(files, 1, kAt)) lines.push_back(readLine(files, 1, kAt));
+    while (!atEndOfFile(files, 1, kAt)) lines.emplace_back(readLine(files, 1, kAt));
     EXPECT_EQ(lines, c.lines);
     closeAllChannels(files, kAt);
   }

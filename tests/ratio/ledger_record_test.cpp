@@ -58,6 +58,17 @@ TEST(IsRecordOf, TellsTheUsersOwnRecordFromLinesThatOnlyContainTheName) {
       {"Ann  1E+7  1  2  2", "Ann", false},
       {"Ann  12E+07  1  2  2", "Ann", false},
       {"Ann\x82  1  1  2  2", "Ann\xA2", false},  // only the ASCII letters fold
+      // Names of eight bytes and more are compared eight at a time, the last eight too.
+      {"CORPORAL CLEGG  1  1  2  2", "Corporal Clegg", true},
+      {"Corporal Clegx  1  1  2  2", "Corporal Clegg", false},
+      {"Xorporal Clegg  1  1  2  2", "Corporal Clegg", false},
+      {"ann leeds  1  1  2  2", "Ann Leeds", true},
+      {"ann leedz  1  1  2  2", "Ann Leeds", false},
+      {"Sixteen Letters!  1  1  2  2", "sixteen letters!", true},
+      {"Ann Lee\xC1  1  1  2  2", "Ann Lee\xE1", false},
+      {"Ann Lee@  1  1  2  2", "Ann Lee`", false},
+      {"Ann Lee[  1  1  2  2", "Ann Lee{", false},
+      {"Ann Lee Z  1  1  2  2", "ann lee z", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isRecordOf(c.line, c.name), c.record)

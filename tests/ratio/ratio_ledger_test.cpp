@@ -1,9 +1,18 @@
+#include "ratio/ratio_ledger.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <random>
+
+#include "host/ascii_case.h"
 #include "ratio/run_sequence.h"
+#include "runtime/files/text_files.h"
 #include "runtime/run_frame.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/line_by_line_ledger.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -127,6 +136,51 @@ TEST_F(RatioLedger, AWorkFileThatCannotBeWrittenLeavesTheLedgerUnchanged) {
   EXPECT_EQ(fake.files.fileBytes(kWorkFile), "Bob  ");
 }
 
+TEST_F(RatioLedger, AFailedTransferIsReportedAtTheStatementWhoseLineItCameWith) {
+  // Lines of 20 bytes with their line ends: 25 fill 500 bytes of a record.
+  std::string others;
+  for (int i = 10; i < 35; ++i) others += "Bob " + std::to_string(i) + "  1  1  2  2\r\n";
+  const std::string ownRecord = "Ann  .5  2  10  20\r\n";
+  struct Case {
+    const char* what;
+    std::string ledger;
+    testing::InjectedError readError;  // the drop file takes the first two reads
+    std::optional<std::size_t> fileSizeLimit;
+    const char* report;
+  } cases[] = {
+      {"the first refill, in the end test",
+       others,
+       {host::DosError::accessDenied, 2},
+       {},
+       "Path/File access error in module TOLVY10  at address 0009:0003"},
+      {"a refill in the middle of a line",
+       others + others,
+       {host::DosError::accessDenied, 3},
+       {},
+       "Path/File access error in module TOLVY10  at address 0009:0004"},
+      {"a write-out while lines are carried over",
+       others + others,
+       {},
+       100,
+       "Disk full in module TOLVY10  at address 0009:0006"},
+      {"a write-out while the record takes the user's line",
+       others + ownRecord,
+       {},
+       100,
+       "Disk full in module TOLVY10  at address 0009:0005"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.files.files.erase(kWorkFile);
+    fake.files.files[kLedger] = c.ledger;
+    fake.files.readError = c.readError;
+    fake.files.fileSizeLimit = c.fileSizeLimit;
+    EXPECT_EQ(runFor("Ann", "20", "20"),
+              std::string(" 1             1 \r\n\r\n") + c.report + "\r\n");
+    EXPECT_EQ(fake.files.fileBytes(kLedger), c.ledger);
+  }
+}
+
 TEST_F(RatioLedger, AnInterpreterThatCannotBeStartedLeavesTheLedgerAndTheCompleteWorkFile) {
   fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
   fake.system.environmentEntries = {"COMSPEC=C:\\NO\\SHELL"};
@@ -165,6 +219,150 @@ TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
   runFor("Ann", "20", "20");
   EXPECT_TRUE(fake.system.programsRun.empty());
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Ann  1  1  20  20\r\n");
+}
+
+// The record rule written again from its parts: the name in either case, then four
+// figures, each a blank, a blank or "-", and a magnitude in fixed form (digits, a point
+// and digits, or either part alone) or in exponent form (one digit, perhaps a point and
+// digits, E, a sign and two digits).
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isFixedForm(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return allDigits(text);
+  return (point == 0 || allDigits(text.substr(0, point))) && allDigits(text.substr(point + 1));
+}
+
+bool isExponentForm(std::string_view text) {
+  const std::size_t e = text.find_first_of("Ee");
+  if (e == std::string_view::npos) return false;
+  const std::string_view mantissa = text.substr(0, e);
+  const std::string_view exponent = text.substr(e + 1);
+  return allDigits(mantissa.substr(0, 1)) &&
+         (mantissa.size() == 1 || (mantissa[1] == '.' && allDigits(mantissa.substr(2)))) &&
+         exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') &&
+         allDigits(exponent.substr(1));
+}
+
+bool isUsersRecordByParts(std::string_view line, std::string_view name) {
+  if (line.size() < name.size() ||
+      host::lowerAscii(line.substr(0, name.size())) != host::lowerAscii(name)) {
+    return false;
+  }
+  std::string_view rest = line.substr(name.size());
+  for (int figure = 0; figure < 4; ++figure) {
+    if (rest.size() < 2 || rest[0] != ' ' || (rest[1] != ' ' && rest[1] != '-')) return false;
+    rest.remove_prefix(2);
+    const std::string_view magnitude = rest.substr(0, rest.find(' '));
+    if (!isFixedForm(magnitude) && !isExponentForm(magnitude)) return false;
+    rest.remove_prefix(magnitude.size());
+  }
+  return rest.empty();
+}
+
+// Ledgers a board could hold and a few it should not: records of the user in any case,
+// other users whose names contain the user's, figures of every form and some that are no
+// figures, any bytes, every kind of line end, NULs and end-of-file marks, lines long enough
+// to cross records and a few too long to read.
+std::string randomLedger(std::mt19937& random, std::string_view user) {
+  const auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  const std::string_view figures[] = {"  .5",      "  2",   " -3",        "  1.234568E+07",
+                                      "  8.1E-08", "  150", "  .2466667", "  1E+7",
+                                      "  x",       " 5"};
+  const auto recordLike = [&](std::string_view name) {
+    std::string line(name);
+    const std::size_t count = pick(8) == 0 ? 3 + pick(3) : 4;
+    for (std::size_t i = 0; i < count; ++i) line += figures[pick(std::size(figures))];
+    return line;
+  };
+  const auto anyCase = [&](std::string_view text) {
+    std::string changed(text);
+    for (char& byte : changed) {
+      if (pick(2) == 0) byte = pick(2) == 0 ? host::upperAscii(byte) : host::lowerAscii(byte);
+    }
+    return changed;
+  };
+  const std::string_view lineEnds[] = {"\r\n", "\r\n", "\r\n",   "\r\n",   "\r",
+                                       "\n",   "\n\r", "\r\r\n", "\r\n\n", ""};
+  std::string ledger;
+  const bool nearTheLongestLine = pick(25) == 0;
+  const std::size_t lines = pick(4) == 0 ? pick(400) : pick(60);
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string line;
+    switch (pick(10)) {
+      case 0:
+      case 1:
+        line = recordLike(anyCase(user));
+        break;
+      case 2:
+        line = recordLike("Jo" + std::string(user) + "ne");
+        break;
+      case 3:
+        for (std::size_t n = pick(40); n > 0; --n) line.push_back(static_cast<char>(pick(256)));
+        break;
+      case 4:
+        line = std::string(nearTheLongestLine && pick(3) == 0 ? 32760 + pick(10) : pick(1100), 'w');
+        break;
+      default:
+        line = recordLike("User " + std::to_string(pick(100000)));
+    }
+    if (pick(20) == 0) line.insert(pick(line.size() + 1), 1, '\0');
+    ledger += line;
+    ledger += lineEnds[pick(std::size(lineEnds))];
+  }
+  if (pick(10) == 0) ledger.insert(pick(ledger.size() + 1), "\x1A");
+  return ledger;
+}
+
+TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {
+  constexpr const char* kRootLedger = "C:\\TOLVY.DAT";
+  constexpr const char* kRootWorkFile = "C:\\TOLVY.TMP";
+  std::mt19937 random(20240601);
+  const std::string_view users[] = {"Ann Lee", "ANN", "", "Corporal Clegg", "User 4", "Sysop 12"};
+  int tooLong = 0;
+  int withWorkFile = 0;
+  for (int round = 0; round < 1500; ++round) {
+    const std::string_view user = users[static_cast<std::size_t>(round) % std::size(users)];
+    const std::string ledger = randomLedger(random, user);
+    const std::string record = std::string(user) + "  1  1  20  20";
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", user \"" << user << '"');
+
+    testing::FakeHost fake;
+    fake.files.files[kRootLedger] = ledger;
+    const bool leftOver = round % 3 == 0;  // a work file an earlier run left
+    if (leftOver) fake.files.files[kRootWorkFile] = "left over";
+    RunState run(fake.host());
+    try {
+      updateRatioLedger(run, user, record);
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number(), ErrorNumber::illegalFunctionCall);
+      EXPECT_EQ(error.place().segment, 9);
+      EXPECT_EQ(error.place().offset, 4);
+      closeAllChannels(run.files, error.place());
+      ++tooLong;
+    }
+
+    testing::FakeFiles reference;
+    reference.files[kRootLedger] = ledger;
+    if (leftOver) reference.files[kRootWorkFile] = "left over";
+    testing::LineByLineLedger lineByLine(
+        reference, [&](std::string_view line) { return isUsersRecordByParts(line, user); });
+    lineByLine.update(kRootLedger, kRootWorkFile, record);
+
+    EXPECT_EQ(testing::fileStoreCalls(fake.files.calls), reference.calls);
+    EXPECT_EQ(fake.files.fileBytes(kRootWorkFile), reference.fileBytes(kRootWorkFile));
+    EXPECT_EQ(fake.files.fileBytes(kRootLedger), ledger);
+    if (::testing::Test::HasFailure()) return;
+    withWorkFile += lineByLine.tooLong ? 0 : 1;
+  }
+  // Both kinds of outcome came up often enough to mean something.
+  EXPECT_GT(tooLong, 20);
+  EXPECT_GT(withWorkFile, 1000);
 }
 
 }  // namespace

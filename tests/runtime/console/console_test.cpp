@@ -227,17 +227,34 @@ TEST_F(ConsoleTest, FormFeedClearsAndBellGoesThroughDos) {
   expectMirrorMatchesScreen();
 }
 
-TEST_F(ConsoleTest, RedirectedOutputSendsEachByteAndLineEndsAsCrLf) {
+TEST_F(ConsoleTest, RedirectedOutputSendsEachItemInOneWriteAndLineEndsAsCrLf) {
   start({80, 25}, /*outputIsConsole=*/false);
   printText(console, "Tolvy", PrintEnd::lineEnd);
   printText(console, "", PrintEnd::lineEnd);
   printText(console, " 2.5 ", PrintEnd::comma);
   printText(console, " .4 ", PrintEnd::lineEnd);
   printText(console, "a\nb\tc", PrintEnd::lineEnd);
+  printText(console, "", PrintEnd::semicolon);  // nothing to write
   EXPECT_EQ(fake.standardOutput, "Tolvy\r\n\r\n 2.5 " + repeated(9, ' ') + " .4 \r\na\r\nb\tc\r\n");
-  EXPECT_EQ(fake.standardOutputWrites, static_cast<int>(fake.standardOutput.size()));
+  EXPECT_EQ(fake.standardOutputWrites, 5);
   EXPECT_TRUE(fake.displayCalls.empty());
   EXPECT_EQ(row(1), "");
+}
+
+TEST_F(ConsoleTest, RedirectedOutputIsWrittenBeforeAnythingElseWritesToIt) {
+  start({80, 25}, /*outputIsConsole=*/false);
+  printText(console, repeated(75, 'a'), PrintEnd::semicolon);
+  printText(console, "bcdefg", PrintEnd::comma);  // the fit rule's line end goes with it
+  EXPECT_EQ(fake.standardOutput, repeated(75, 'a') + "\r\nbcdefg" + repeated(8, ' '));
+  writeThroughDos(console, "\r\nFile not found\r\n");
+  putConsoleChar(console, 'x');
+  EXPECT_EQ(fake.standardOutput,
+            repeated(75, 'a') + "\r\nbcdefg" + repeated(8, ' ') + "\r\nFile not found\r\nx");
+  EXPECT_EQ(fake.standardOutputWrites, 4);
+
+  takeOutputPosition(console, {25, 1});  // the line end that brings it into the window
+  EXPECT_EQ(fake.standardOutput.substr(fake.standardOutput.size() - 3), "x\r\n");
+  EXPECT_EQ(fake.standardOutputWrites, 5);
 }
 
 TEST_F(ConsoleTest, RedirectedOutputKeepsItsColumnAcrossTheScreenClear) {

@@ -31,7 +31,7 @@ class TextFilesTest : public ::testing::Test {
 
   std::vector<std::string> readAll(int channel) {
     std::vector<std::string> lines;
-    while (!atEndOfFile(files, channel, kAt)) lines.push_back(readLine(files, channel, kAt));
+    while (!atEndOfFile(files, channel, kAt)) lines.emplace_back(readLine(files, channel, kAt));
     return lines;
   }
 
