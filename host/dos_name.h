@@ -1,11 +1,13 @@
 #pragma once
 
-// The DOS rules for one part of a name, shared by the name rules of the run time and by
-// the host's mapping of DOS names onto host names. Bytes only: no locale is consulted.
+// The DOS rules for one part of a name, and the pieces of a full path, shared by the name
+// rules of the run time and by the hosts' mapping of DOS names onto host names. Bytes only:
+// no locale is consulted.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/ascii_case.h"
 
@@ -35,6 +37,38 @@ constexpr bool isForbiddenNameByte(char c) {
 
 constexpr bool isNameSeparator(char c) {
   return c == '\\' || c == '/';
+}
+
+/// The parts of a path between its separators, empty ones included ("A\\B" gives "A", "",
+/// "B").
+inline std::vector<std::string_view> splitComponents(std::string_view path) {
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && !isNameSeparator(path[i])) continue;
+    components.push_back(path.substr(start, i - start));
+    start = i + 1;
+  }
+  return components;
+}
+
+/// The rest of path after prefix and one separator, when path begins with the prefix's
+/// components; a slash and a backslash separate alike. Nothing for an empty prefix.
+inline std::optional<std::string_view> afterPrefix(std::string_view path, std::string_view prefix) {
+  if (prefix.empty() || path.size() <= prefix.size()) return std::nullopt;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const bool bothSeparators = isNameSeparator(path[i]) && isNameSeparator(prefix[i]);
+    if (path[i] != prefix[i] && !bothSeparators) return std::nullopt;
+  }
+  if (!isNameSeparator(path[prefix.size()])) return std::nullopt;
+  return path.substr(prefix.size() + 1);
+}
+
+/// What follows the last separator of a full path.
+inline std::string_view lastComponent(std::string_view fullPath) {
+  std::size_t start = fullPath.size();
+  while (start > 0 && !isNameSeparator(fullPath[start - 1])) --start;
+  return fullPath.substr(start);
 }
 
 /// The DOS form of one part of a name: letters upper-cased, eight characters of name, a dot

@@ -39,29 +39,6 @@ std::string dosFormOf(std::string_view hostPath) {
   return dos;
 }
 
-std::vector<std::string_view> splitComponents(std::string_view path) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && !isNameSeparator(path[i])) continue;
-    components.push_back(path.substr(start, i - start));
-    start = i + 1;
-  }
-  return components;
-}
-
-// The rest of path after prefix and one separator, when path begins with the prefix's
-// components; a slash and a backslash separate alike.
-std::optional<std::string_view> afterPrefix(std::string_view path, std::string_view prefix) {
-  if (prefix.empty() || path.size() <= prefix.size()) return std::nullopt;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const bool bothSeparators = isNameSeparator(path[i]) && isNameSeparator(prefix[i]);
-    if (path[i] != prefix[i] && !bothSeparators) return std::nullopt;
-  }
-  if (!isNameSeparator(path[prefix.size()])) return std::nullopt;
-  return path.substr(prefix.size() + 1);
-}
-
 }  // namespace
 
 std::string HostPath::path() const {

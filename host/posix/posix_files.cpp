@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 
-std::string_view lastComponent(std::string_view fullPath) {
-  std::size_t start = fullPath.size();
-  while (start > 0 && !isNameSeparator(fullPath[start - 1])) --start;
-  return fullPath.substr(start);
-}
-
 // A file system that cannot sync a directory says so; that is no failure of the rename.
 DosError syncDirectory(const std::string& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -16,12 +16,6 @@ namespace {
 constexpr DWORD kShareForReading = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kShareForWriting = FILE_SHARE_READ;
 
-std::string_view lastComponent(std::string_view fullPath) {
-  std::size_t start = fullPath.size();
-  while (start > 0 && !isNameSeparator(fullPath[start - 1])) --start;
-  return fullPath.substr(start);
-}
-
 DosError lastWin32Error(Win32Call call) {
   return dosErrorFromWin32(::GetLastError(), call);
 }

@@ -20,29 +20,6 @@ std::wstring joinHostPath(const std::wstring& directory, std::wstring_view name)
   return path;
 }
 
-std::vector<std::string_view> splitComponents(std::string_view path) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i < path.size() && !isNameSeparator(path[i])) continue;
-    components.push_back(path.substr(start, i - start));
-    start = i + 1;
-  }
-  return components;
-}
-
-// The rest of path after prefix and one separator, when path begins with the prefix's
-// components; a slash and a backslash separate alike.
-std::optional<std::string_view> afterPrefix(std::string_view path, std::string_view prefix) {
-  if (path.size() <= prefix.size()) return std::nullopt;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const bool bothSeparators = isNameSeparator(path[i]) && isNameSeparator(prefix[i]);
-    if (path[i] != prefix[i] && !bothSeparators) return std::nullopt;
-  }
-  if (!isNameSeparator(path[prefix.size()])) return std::nullopt;
-  return path.substr(prefix.size() + 1);
-}
-
 // A reparse point that names another entry: a symbolic link, a junction. Others (a file
 // deduplicated or kept in the cloud) are files like any other. A listing that gives no tag
 // is taken at its word that the entry is a reparse point.
