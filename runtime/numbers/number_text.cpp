@@ -1,8 +1,8 @@
 #include "runtime/numbers/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,78 +10,116 @@
 namespace tolvy {
 namespace {
 
-// The exact decimal value cut, not rounded, to eight significant digits d.ddddddd times
-// ten to the power.
+// A single is m * 2^e, a whole m below 2^24. The first eight digits of its exact value are
+// the whole part of m * 2^e * 10^-q for the q that leaves eight digits before the point:
+// m times a 128-bit multiplier of 10^-q, shifted right.
+constexpr int kLeastPower = -52;    // 2^-149 is 1.4E-45: eight digits need 10^52
+constexpr int kGreatestPower = 31;  // the largest single is 3.4E+38
+
+// 10^-q * 2^shift, from 2^127 up to 2^128, in 32-bit limbs from the least.
+struct Multiplier {
+  std::array<std::uint32_t, 4> limbs;
+  int shift;
+};
+
+using WideNumber = std::array<std::uint32_t, 8>;
+
+constexpr int bitLength(const WideNumber& n) {
+  for (int at = 7; at >= 0; --at) {
+    if (n[at] != 0) return at * 32 + std::bit_width(n[at]);
+  }
+  return 0;
+}
+
+// The top 128 bits of n, which is 10^-q * 2^twos, cut.
+constexpr Multiplier topBits(const WideNumber& n, int twos) {
+  const int low = bitLength(n) - 128;
+  Multiplier multiplier{{}, twos - low};
+  for (int at = 0; at < 128; ++at) {
+    const int from = low + at;
+    if (from >= 0 && (n[from / 32] >> (from % 32) & 1) != 0) {
+      multiplier.limbs[at / 32] |= std::uint32_t{1} << (at % 32);
+    }
+  }
+  return multiplier;
+}
+
+constexpr Multiplier multiplierFor(int q) {
+  WideNumber n{};
+  if (q <= 0) {
+    // 10^-q is 5^-q * 2^-q, and 5^52 has 121 bits: the multiplier is exact.
+    n[0] = 1;
+    for (int p = 0; p < -q; ++p) {
+      std::uint64_t carry = 0;
+      for (std::uint32_t& limb : n) {
+        carry += std::uint64_t{limb} * 5;
+        limb = static_cast<std::uint32_t>(carry);
+        carry >>= 32;
+      }
+    }
+    return topBits(n, q);
+  }
+  // 2^255 / 10^q cut, then one more in the last place: never below the true multiplier,
+  // and above it by less than the gap between m * 2^e / 10^q and the next whole number.
+  n[7] = 0x80000000;
+  for (int p = 0; p < q; ++p) {
+    std::uint64_t rest = 0;
+    for (int at = 7; at >= 0; --at) {
+      rest = rest << 32 | n[at];
+      n[at] = static_cast<std::uint32_t>(rest / 10);
+      rest %= 10;
+    }
+  }
+  Multiplier multiplier = topBits(n, 255);
+  for (std::uint32_t& limb : multiplier.limbs) {
+    if (++limb != 0) break;
+  }
+  return multiplier;
+}
+
+constexpr auto kMultipliers = [] {
+  std::array<Multiplier, kGreatestPower - kLeastPower + 1> multipliers{};
+  for (int q = kLeastPower; q <= kGreatestPower; ++q)
+    multipliers[q - kLeastPower] = multiplierFor(q);
+  return multipliers;
+}();
+
+// The exact decimal value cut, not rounded, to eight significant digits: a whole number
+// from 10000000 to 99999999, times ten to the power.
 struct EightDigits {
-  char figures[8];
+  std::uint32_t figures;
   int power;
 };
 
-// Reads the "d.ddddddd...e-xx" that to_chars writes in scientific form with the given
-// precision; a single's power of ten always has two digits.
-EightDigits firstEightDigits(const char* text, int precision) {
-  EightDigits digits{};
-  digits.figures[0] = text[0];
-  std::copy_n(text + 2, 7, digits.figures + 1);
-  const char* power = text + precision + 3;
-  digits.power = (power[1] - '0') * 10 + (power[2] - '0');
-  if (power[0] == '-') digits.power = -digits.power;
-  return digits;
-}
-
-// n as rest * 2^twos * 5^fives, rest prime to ten.
-struct Factored {
-  std::uint32_t rest;
-  int twos;
-  int fives;
-};
-
-Factored factor(std::uint32_t n) {
-  const int twos = std::countr_zero(n);
-  n >>= twos;
-  int fives = 0;
-  while (n % 5 == 0) {
-    n /= 5;
-    ++fives;
-  }
-  return {n, twos, fives};
-}
-
-// Whether the magnitude is exactly the eight digits.
-bool isExactly(float magnitude, const EightDigits& digits) {
-  std::uint32_t leading = 0;
-  for (char figure : digits.figures)
-    leading = leading * 10 + static_cast<std::uint32_t>(figure - '0');
-  const int exponent = digits.power - 7;
+EightDigits eightDigitFloor(float magnitude) {
   const auto bits = std::bit_cast<std::uint32_t>(magnitude);
   const std::uint32_t field = bits >> 23;
   const std::uint32_t fraction = bits & 0x7FFFFF;
   const std::uint32_t significand = field == 0 ? fraction : fraction | 0x800000;
-  const int power = field == 0 ? -149 : static_cast<int>(field) - 150;
-  // significand * 2^power against leading * 2^exponent * 5^exponent, factor by factor.
-  const Factored binary = factor(significand);
-  const Factored decimal = factor(leading);
-  return binary.rest == decimal.rest && binary.twos + power == decimal.twos + exponent &&
-         binary.fives == decimal.fives + exponent;
-}
-
-EightDigits eightDigitFloor(float magnitude) {
-  // Eleven correctly rounded digits have the same first eight as the exact value, unless
-  // they rounded onto an eight-digit decimal (digits nine to eleven zero): the value is then
-  // that decimal, or lies just above it, or just below it.
-  constexpr int kPrecision = 10;
-  char rounded[24];
-  std::to_chars(rounded, rounded + sizeof rounded, magnitude, std::chars_format::scientific,
-                kPrecision);
-  const EightDigits digits = firstEightDigits(rounded, kPrecision);
-  const bool onBoundary = rounded[9] == '0' && rounded[10] == '0' && rounded[11] == '0';
-  if (!onBoundary || isExactly(magnitude, digits)) return digits;
-  // A single's exact expansion has at most 112 significant digits.
-  constexpr int kExactPrecision = 120;
-  char exact[136];
-  std::to_chars(exact, exact + sizeof exact, magnitude, std::chars_format::scientific,
-                kExactPrecision);
-  return firstEightDigits(exact, kExactPrecision);
+  const int exponent = field == 0 ? -149 : static_cast<int>(field) - 150;
+  // The value lies from 2^top up to 2^(top+1), so from 10^decade up to 2 * 10^(decade+1);
+  // top * 78913 / 2^18 has the whole part of top * log10(2) for tops this small.
+  const int top = std::bit_width(significand) - 1 + exponent;
+  const int decade = (top * 78913) >> 18;
+  const int q = decade - 7;
+  const Multiplier& multiplier = kMultipliers[q - kLeastPower];
+  std::array<std::uint32_t, 6> product{};
+  std::uint64_t carry = 0;
+  for (int at = 0; at < 4; ++at) {
+    carry += std::uint64_t{significand} * multiplier.limbs[at];
+    product[at] = static_cast<std::uint32_t>(carry);
+    carry >>= 32;
+  }
+  product[4] = static_cast<std::uint32_t>(carry);
+  // The product lies from 2^127 up to 2^152 and its whole part needs 28 bits: the shift is
+  // 100 to 128.
+  const int shift = multiplier.shift - exponent;
+  const int limb = shift / 32;
+  const std::uint64_t window = std::uint64_t{product[limb + 1]} << 32 | product[limb];
+  const auto whole = static_cast<std::uint32_t>(window >> (shift % 32));
+  // 2 * 10^8 at most: one digit too many cut away.
+  if (whole >= 100'000'000) return {whole / 10, decade + 1};
+  return {whole, decade};
 }
 
 char* writeFixedForm(const char* figures, int count, int point, char* out) {
@@ -128,22 +166,25 @@ char* writeNumberText(float value, char* out) {
     *out++ = '0';
     return out;
   }
-  EightDigits digits = eightDigitFloor(std::fabs(value));
+  const EightDigits digits = eightDigitFloor(std::fabs(value));
   // Half up on the eighth digit; 9999999|5 carries to a 1 one place higher.
-  char* figures = digits.figures;
-  if (figures[7] >= '5') {
-    int at = 6;
-    while (at > 0 && figures[at] == '9') figures[at--] = '0';
-    if (figures[at] != '9') {
-      ++figures[at];
-    } else {
-      figures[0] = '1';
-      ++digits.power;
-    }
+  std::uint32_t rounded = (digits.figures + 5) / 10;
+  int power = digits.power;
+  if (rounded == 10'000'000) {
+    rounded = 1'000'000;
+    ++power;
   }
   int count = 7;
-  while (figures[count - 1] == '0') --count;
-  const int point = digits.power + 1;
+  while (rounded % 10 == 0) {
+    rounded /= 10;
+    --count;
+  }
+  char figures[7];
+  for (int at = count - 1; at >= 0; --at) {
+    figures[at] = static_cast<char>('0' + rounded % 10);
+    rounded /= 10;
+  }
+  const int point = power + 1;
   const int exponent = point - count;
   // At most seven digits before the point and none more than seven places after it.
   if (point <= 7 && exponent >= -7) return writeFixedForm(figures, count, point, out);
