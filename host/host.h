@@ -135,8 +135,9 @@ class Keyboard {
 class System {
  public:
   virtual ~System() = default;
-  /// The environment block, entries "NAME=value" in order.
-  virtual std::vector<std::string> environment() = 0;
+  /// The environment block, entries "NAME=value" in order. The program never changes it,
+  /// so it is read once and the same entries are given every time.
+  virtual const std::vector<std::string>& environment() = 0;
   /// 4B00h: starts the program with the arguments, the program's environment and standard
   /// handles and default signal dispositions, and waits for it to end. notEnoughMemory,
   /// or fileNotFound / pathNotFound for every other failure to start.

@@ -62,12 +62,14 @@ PosixSystem::PosixSystem() {
   outcomeFd_ = outcomeDescriptor();
 }
 
-std::vector<std::string> PosixSystem::environment() {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    entries.emplace_back(*entry);
+const std::vector<std::string>& PosixSystem::environment() {
+  if (!environment_) {
+    std::vector<std::string>& entries = environment_.emplace();
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      entries.emplace_back(*entry);
+    }
   }
-  return entries;
+  return *environment_;
 }
 
 DosError PosixSystem::runProgram(std::string_view path, const std::vector<std::string>& arguments) {

@@ -2,6 +2,10 @@
 
 #include <signal.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "host/host.h"
 
 namespace tolvy::host {
@@ -9,7 +13,7 @@ namespace tolvy::host {
 class PosixSystem final : public System {
  public:
   PosixSystem();
-  std::vector<std::string> environment() override;
+  const std::vector<std::string>& environment() override;
   DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) override;
   void setBreakCheckingOff(bool off) override;
   void holdEndSignals(bool hold) override;
@@ -21,6 +25,7 @@ class PosixSystem final : public System {
   bool interruptSaved_ = false;
   sigset_t maskBeforeHold_{};
   bool endSignalsHeld_ = false;
+  std::optional<std::vector<std::string>> environment_;  // read at the first call
 };
 
 }  // namespace tolvy::host

@@ -79,6 +79,9 @@ PosixTerminal::PosixTerminal() {
     displayFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     ownsDisplayFd_ = displayFd_ >= 0;
   }
+  // The standard handles stay as they are for the whole run: asked once, not at every
+  // command the interpreter runs.
+  inputIsTerminal_ = ::isatty(0) == 1;
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -88,7 +91,9 @@ PosixTerminal::~PosixTerminal() {
 }
 
 bool PosixTerminal::isConsole(StandardHandle handle) {
-  return ::isatty(static_cast<int>(handle)) == 1;
+  // Standard output is a terminal just when it is the display: the one found at start, or
+  // /dev/tty opened in its place when it was closed.
+  return handle == StandardHandle::input ? inputIsTerminal_ : displayFd_ == 1;
 }
 
 std::optional<TextSize> PosixTerminal::displaySize() {
@@ -129,7 +134,7 @@ void PosixTerminal::writeStandardOutput(std::string_view bytes) {
 }
 
 void PosixTerminal::enterProgramMode() {
-  takeTerminal(::isatty(0) == 1 ? 0 : -1, displayFd_);
+  takeTerminal(inputIsTerminal_ ? 0 : -1, displayFd_);
   pending_ += kHideCursor;
   flushDisplay();
 }
@@ -144,7 +149,7 @@ void PosixTerminal::leaveProgramMode() {
 void PosixTerminal::pauseThenWaitForKey(std::chrono::milliseconds pause) {
   flushDisplay();
   sleepFor(pause);
-  if (::isatty(0) != 1) return;
+  if (!inputIsTerminal_) return;
   ::tcflush(0, TCIFLUSH);
   // Ctrl-C, Ctrl-S and the rest are keys here, as DOS reads them.
   ModeChange keyMode(0, [](termios& mode) {
@@ -167,7 +172,7 @@ void PosixTerminal::pauseThenWaitForKey(std::chrono::milliseconds pause) {
 
 int PosixTerminal::replyFd() const {
   if (ownsDisplayFd_) return displayFd_;
-  if (::isatty(0) == 1) return 0;
+  if (inputIsTerminal_) return 0;
   if (displayFd_ >= 0 && (::fcntl(displayFd_, F_GETFL) & O_ACCMODE) == O_RDWR) return displayFd_;
   return -1;
 }

@@ -34,6 +34,7 @@ class PosixTerminal final : public Terminal, public Keyboard {
 
   int displayFd_ = -1;
   bool ownsDisplayFd_ = false;
+  bool inputIsTerminal_ = false;
   int screenRows_ = 25;  // rows of the text mode shown, for the screen clear
   std::string pending_;
 };

@@ -97,11 +97,13 @@ std::wstring programCommandLine(std::wstring_view program,
   return line;
 }
 
-std::vector<std::string> Win32System::environment() {
-  wchar_t* block = ::GetEnvironmentStringsW();
-  std::vector<std::string> entries = dosEnvironment(block);
-  if (block != nullptr) ::FreeEnvironmentStringsW(block);
-  return entries;
+const std::vector<std::string>& Win32System::environment() {
+  if (!environment_) {
+    wchar_t* block = ::GetEnvironmentStringsW();
+    environment_ = dosEnvironment(block);
+    if (block != nullptr) ::FreeEnvironmentStringsW(block);
+  }
+  return *environment_;
 }
 
 DosError Win32System::runProgram(std::string_view path, const std::vector<std::string>& arguments) {

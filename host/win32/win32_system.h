@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,14 @@ class Win32System final : public System {
   Win32System(const Win32System&) = delete;
   Win32System& operator=(const Win32System&) = delete;
 
-  std::vector<std::string> environment() override;
+  const std::vector<std::string>& environment() override;
   DosError runProgram(std::string_view path, const std::vector<std::string>& arguments) override;
   void setBreakCheckingOff(bool off) override;
   void holdEndSignals(bool hold) override;
   void reportOutcome(std::string_view line) override;
+
+ private:
+  std::optional<std::vector<std::string>> environment_;  // read at the first call
 };
 
 /// An environment block's entries in OEM bytes, in order, each name upper-cased as in the

@@ -164,6 +164,8 @@ void printText(Console& console, std::string_view text, PrintEnd end) {
   if (isPlainRun(state, text)) {
     writeCells(console, state.row, state.column, text);
     console.state.column = static_cast<std::uint8_t>(state.column + text.size());
+  } else if (state.outputRedirected) {
+    putRedirectedText(console, text);
   } else {
     for (const char byte : text) putChar(console, byte);
   }

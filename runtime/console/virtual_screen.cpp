@@ -3,6 +3,22 @@
 #include <algorithm>
 
 namespace tolvy {
+namespace {
+
+// One cell set, then copied onto the cells that follow in ever longer runs: a few block
+// copies for a whole screen rather than one store per cell.
+void fillCells(std::vector<Cell>::iterator first, std::vector<Cell>::iterator last, Cell cell) {
+  const std::ptrdiff_t count = last - first;
+  if (count <= 0) return;
+  *first = cell;
+  for (std::ptrdiff_t done = 1; done < count;) {
+    const std::ptrdiff_t run = std::min(done, count - done);
+    std::copy_n(first, run, first + done);
+    done += run;
+  }
+}
+
+}  // namespace
 
 std::string VirtualScreen::rowText(int row) const {
   std::string text;
@@ -14,11 +30,12 @@ std::string VirtualScreen::rowText(int row) const {
 void VirtualScreen::resize(int columns, int rows, std::uint8_t attribute) {
   width = columns;
   height = rows;
-  cells.assign(static_cast<std::size_t>(columns * rows), Cell{' ', attribute});
+  cells.resize(static_cast<std::size_t>(columns * rows));
+  fillCells(cells.begin(), cells.end(), Cell{' ', attribute});
 }
 
 void VirtualScreen::blankRows(int top, int bottom, std::uint8_t attribute) {
-  std::fill(cells.begin() + (top - 1) * width, cells.begin() + bottom * width,
+  fillCells(cells.begin() + (top - 1) * width, cells.begin() + bottom * width,
             Cell{' ', attribute});
 }
 

@@ -183,21 +183,14 @@ constexpr std::array<bool, 256> kHasRule = [] {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-// How many of the bytes come before the first control byte (below a blank): sixteen at a
-// time, then eight, while none is among them.
-std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
-  // The lowest byte marked is below a blank; those above it may be marked by its borrow.
-  const auto controlBytes = [](std::uint64_t word) {
-    return (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
-  };
-  std::size_t at = 0;
-  for (; at + 16 <= count; at += 16) {
-    std::uint64_t first = 0;
-    std::uint64_t second = 0;
-    std::memcpy(&first, bytes + at, sizeof first);
-    std::memcpy(&second, bytes + at + 8, sizeof second);
-    if ((controlBytes(first) | controlBytes(second)) != 0) break;
-  }
+// The lowest byte marked is below a blank; those above it may be marked by its borrow.
+constexpr std::uint64_t controlBytes(std::uint64_t word) {
+  return (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
+}
+
+// countPrintableBytes from `at` on, when fewer than sixteen bytes are left or one of the
+// sixteen there is a control byte: eight at a time, then one.
+std::size_t countPrintableBytesFrom(const char* bytes, std::size_t count, std::size_t at) {
   for (; at + 8 <= count; at += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes + at, sizeof word);
@@ -210,6 +203,28 @@ std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
   }
   while (at < count && static_cast<unsigned char>(bytes[at]) >= ' ') ++at;
   return at;
+}
+
+// How many of the bytes come before the first control byte (below a blank): sixteen at a
+// time while none is among them. Small enough to stand in the loops that call it.
+inline std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
+  std::size_t at = 0;
+  for (; at + 16 <= count; at += 16) {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::memcpy(&first, bytes + at, sizeof first);
+    std::memcpy(&second, bytes + at + 8, sizeof second);
+    const std::uint64_t belowFirst = controlBytes(first);
+    const std::uint64_t belowSecond = controlBytes(second);
+    if ((belowFirst | belowSecond) == 0) continue;
+    // Taken from the marks at hand rather than looked for again eight at a time.
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint64_t below = belowFirst != 0 ? belowFirst : belowSecond;
+      return at + (belowFirst != 0 ? 0 : 8) + static_cast<std::size_t>(std::countr_zero(below) / 8);
+    }
+    break;
+  }
+  return countPrintableBytesFrom(bytes, count, at);
 }
 
 // How many of the bytes come before the first one that has a rule of its own. Every such

@@ -25,7 +25,7 @@ class FakeSystem final : public host::System {
   bool endSignalsHeld = false;
   std::vector<std::string> outcomes;  // every line handed to the launcher
 
-  std::vector<std::string> environment() override { return environmentEntries; }
+  const std::vector<std::string>& environment() override { return environmentEntries; }
   host::DosError runProgram(std::string_view path,
                             const std::vector<std::string>& arguments) override {
     ProgramRun run{std::string(path), arguments};

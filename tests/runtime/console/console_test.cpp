@@ -241,6 +241,33 @@ TEST_F(ConsoleTest, RedirectedOutputSendsEachItemInOneWriteAndLineEndsAsCrLf) {
   EXPECT_EQ(row(1), "");
 }
 
+// The redirected column after an item decides whether the next one starts a new line:
+// bytes from a blank up move it on, line ends bring it back to 1, and it stops at FFh.
+TEST_F(ConsoleTest, RedirectedColumnCountsWhatAnItemPrints) {
+  struct Case {
+    const char* name;
+    std::string item;
+    bool nextOnNewLine;  // for a 6-byte item after it
+  };
+  const std::vector<Case> cases = {
+      {"blanks and letters", repeated(70, 'a') + "   ", false},
+      {"past the fit", repeated(75, 'a'), true},
+      {"control bytes do not count", repeated(73, 'a') + "\t\t\x01\x1b", false},
+      {"a carriage return starts over", repeated(300, 'a') + "\r" + repeated(70, 'b'), false},
+      {"a line feed starts over", repeated(90, 'a') + "\n" + repeated(75, 'b'), true},
+      {"stops at FFh", repeated(326, 'a'), true},
+      {"bytes from 80h count", repeated(73, 'a') + "\x80\xff", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start({80, 25}, /*outputIsConsole=*/false);
+    printText(console, c.item, PrintEnd::semicolon);
+    fake.standardOutput.clear();
+    printText(console, "bcdefg", PrintEnd::semicolon);
+    EXPECT_EQ(fake.standardOutput, c.nextOnNewLine ? "\r\nbcdefg" : "bcdefg");
+  }
+}
+
 TEST_F(ConsoleTest, RedirectedOutputIsWrittenBeforeAnythingElseWritesToIt) {
   start({80, 25}, /*outputIsConsole=*/false);
   printText(console, repeated(75, 'a'), PrintEnd::semicolon);
