@@ -1,14 +1,12 @@
 #include "ratio/ledger_record.h"
 
 #include "host/ascii_case.h"
+#include "runtime/files/text_files.h"
 #include "runtime/numbers/number_text.h"
 
 namespace tolvy::ratio {
 namespace {
 
-// A longer record could be written but never read back as a line, and every later run of
-// every caller would stop at it.
-constexpr std::size_t kLongestLine = 32766;
 constexpr FailurePlace kJoinRecord{8, 1};
 constexpr std::size_t kFiguresPerRecord = 4;
 constexpr std::size_t kShortestFigure = 3;  // a blank, a blank or "-", one digit
@@ -56,6 +54,8 @@ std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& r
     record.push_back(' ');
     record += numberText(figure);
   }
+  // A longer record could be written but never read back as a line, and every later run
+  // of every caller would stop at it.
   if (record.size() > kLongestLine)
     raiseRunTimeError(ErrorNumber::illegalFunctionCall, kJoinRecord);
   return record;

@@ -18,7 +18,6 @@ using host::DosError;
 namespace {
 
 constexpr std::size_t kBufferSize = 512;
-constexpr std::size_t kLongestLine = 32766;
 constexpr std::size_t kPieceSize = 255;  // the work area a line is gathered in
 constexpr char kEndOfFileMark = 0x1A;
 
@@ -173,6 +172,15 @@ void putBack(OpenFile& file) {
   --file.position;
 }
 
+// Text memory running out is the run's own failure, not the host's.
+void appendOrRaise(std::string& text, std::string_view bytes, FailurePlace at) {
+  try {
+    text.append(bytes);
+  } catch (const std::bad_alloc&) {
+    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
+  }
+}
+
 constexpr std::array<bool, 256> kHasRule = [] {
   std::array<bool, 256> rule{};
   for (const char byte : {'\r', '\n', '\0', kEndOfFileMark}) {
@@ -288,11 +296,7 @@ class LineGatherer {
   void addRun(std::string_view bytes) {
     if (bytes.empty()) return;
     if (count_ > 0) join();
-    try {
-      line_.append(bytes);
-    } catch (const std::bad_alloc&) {
-      raiseRunTimeError(ErrorNumber::outOfStringSpace, at_);
-    }
+    appendOrRaise(line_, bytes, at_);
     length_ += bytes.size();
   }
 
@@ -302,11 +306,7 @@ class LineGatherer {
 
  private:
   void join() {
-    try {
-      line_.append(piece_.data(), count_);
-    } catch (const std::bad_alloc&) {
-      raiseRunTimeError(ErrorNumber::outOfStringSpace, at_);
-    }
+    appendOrRaise(line_, std::string_view(piece_.data(), count_), at_);
     count_ = 0;
   }
 
@@ -360,20 +360,13 @@ void gatherLine(host::FileStore& store, OpenFile& file, std::optional<char> byte
 std::string_view lineAcrossRecords(host::FileStore& store, OpenFile& file, FailurePlace at) {
   std::string& line = file.line;
   const std::string_view first(file.buffer.data() + file.position, file.filled - file.position);
-  try {
-    line.assign(first);
-  } catch (const std::bad_alloc&) {
-    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
-  }
+  line.clear();
+  appendOrRaise(line, first, at);
   file.position = file.filled;
   if (refill(store, file, at)) {
     bool runsToEnd = false;
     if (const std::optional<std::string_view> rest = lineWithinRecord(file, runsToEnd)) {
-      try {
-        line.append(*rest);
-      } catch (const std::bad_alloc&) {
-        raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
-      }
+      appendOrRaise(line, *rest, at);
       return line;
     }
   }
@@ -473,11 +466,8 @@ std::string_view readLine(TextFiles& files, int channel, FailurePlace at) {
 
 void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at) {
   const std::string_view line = readLine(files, channel, at);
-  try {
-    into.assign(line);
-  } catch (const std::bad_alloc&) {
-    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
-  }
+  into.clear();
+  appendOrRaise(into, line, at);
 }
 
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +13,9 @@
 namespace tolvy {
 
 enum class FileMode { input, output };
+
+/// The longest line a channel reads; a longer one fails to read.
+inline constexpr std::size_t kLongestLine = 32766;
 
 struct OpenFile;  // one open channel's record: handle, full path, 512-byte buffer, state
 
