@@ -172,10 +172,11 @@ void putBack(OpenFile& file) {
   --file.position;
 }
 
-// Text memory running out is the run's own failure, not the host's.
-void appendOrRaise(std::string& text, std::string_view bytes, FailurePlace at) {
+// Runs a change to a text; text memory running out is the run's own failure.
+template <typename Change>
+inline void inStringSpace(FailurePlace at, const Change& change) {
   try {
-    text.append(bytes);
+    change();
   } catch (const std::bad_alloc&) {
     raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
   }
@@ -296,7 +297,7 @@ class LineGatherer {
   void addRun(std::string_view bytes) {
     if (bytes.empty()) return;
     if (count_ > 0) join();
-    appendOrRaise(line_, bytes, at_);
+    inStringSpace(at_, [&] { line_.append(bytes); });
     length_ += bytes.size();
   }
 
@@ -306,7 +307,7 @@ class LineGatherer {
 
  private:
   void join() {
-    appendOrRaise(line_, std::string_view(piece_.data(), count_), at_);
+    inStringSpace(at_, [&] { line_.append(piece_.data(), count_); });
     count_ = 0;
   }
 
@@ -360,13 +361,12 @@ void gatherLine(host::FileStore& store, OpenFile& file, std::optional<char> byte
 std::string_view lineAcrossRecords(host::FileStore& store, OpenFile& file, FailurePlace at) {
   std::string& line = file.line;
   const std::string_view first(file.buffer.data() + file.position, file.filled - file.position);
-  line.clear();
-  appendOrRaise(line, first, at);
+  inStringSpace(at, [&] { line.assign(first); });
   file.position = file.filled;
   if (refill(store, file, at)) {
     bool runsToEnd = false;
     if (const std::optional<std::string_view> rest = lineWithinRecord(file, runsToEnd)) {
-      appendOrRaise(line, *rest, at);
+      inStringSpace(at, [&] { line.append(*rest); });
       return line;
     }
   }
@@ -466,8 +466,7 @@ std::string_view readLine(TextFiles& files, int channel, FailurePlace at) {
 
 void readLine(TextFiles& files, int channel, std::string& into, FailurePlace at) {
   const std::string_view line = readLine(files, channel, at);
-  into.clear();
-  appendOrRaise(into, line, at);
+  inStringSpace(at, [&] { into.assign(line); });
 }
 
 void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlace at) {
