@@ -539,7 +539,7 @@ std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement&
 
   for (;;) {
     // The lines that stand within the record, in one pass over it. This is lineWithinRecord
-    // written out: called once a line, it made the whole copy a tenth slower.
+    // written out: called once a line, it cost a run 9% more instructions.
     bool runsToEnd = false;
     if (!input->device && !input->atEnd) {
       const char* const buffer = input->buffer.data();
