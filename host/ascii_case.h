@@ -70,4 +70,9 @@ inline bool beginsWithFolded(std::string_view text, std::string_view prefix) {
   return size % 8 == 0 || sameWord(size - 8);
 }
 
+/// True when the texts are the same, A to Z and a to z taken as the same letters.
+inline bool equalsFolded(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && beginsWithFolded(a, b);
+}
+
 }  // namespace tolvy::host

@@ -53,12 +53,6 @@ std::string uniqueName(std::mt19937& random) {
   return name;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return host::upperAscii(x) == host::upperAscii(y);
-         });
-}
-
 std::optional<std::string> sameNameInOtherCase(const std::string& path) {
   const std::filesystem::path wanted(path);
   const std::filesystem::path parent = wanted.has_parent_path() ? wanted.parent_path() : ".";
@@ -68,7 +62,7 @@ std::optional<std::string> sameNameInOtherCase(const std::string& path) {
   for (std::filesystem::directory_iterator entry(parent, error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string candidate = entry->path().filename().string();
-    if (equalIgnoringCase(candidate, name)) matches.push_back(candidate);
+    if (host::equalsFolded(candidate, name)) matches.push_back(candidate);
   }
   if (matches.empty()) return std::nullopt;
   return (parent / *std::min_element(matches.begin(), matches.end())).string();

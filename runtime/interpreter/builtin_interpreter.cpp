@@ -29,14 +29,6 @@ std::vector<std::string_view> words(std::string_view line) {
   return found;
 }
 
-bool sameWord(std::string_view word, std::string_view lowerCase) {
-  if (word.size() != lowerCase.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (host::lowerAscii(word[i]) != lowerCase[i]) return false;
-  }
-  return true;
-}
-
 void say(RunState& run, std::string_view message) {
   std::string line(message);
   line += "\r\n";
@@ -67,9 +59,9 @@ void renameCommand(RunState& run, std::string_view from, std::string_view to) {
 void runBuiltinCommand(RunState& run, std::string_view commandLine) {
   const std::vector<std::string_view> parts = words(commandLine);
   if (parts.empty()) return;
-  if (sameWord(parts[0], "del")) {
+  if (host::equalsFolded(parts[0], "del")) {
     deleteCommand(run, parts.size() > 1 ? parts[1] : std::string_view());
-  } else if (sameWord(parts[0], "ren")) {
+  } else if (host::equalsFolded(parts[0], "ren")) {
     renameCommand(run, parts.size() > 1 ? parts[1] : std::string_view(),
                   parts.size() > 2 ? parts[2] : std::string_view());
   } else {
