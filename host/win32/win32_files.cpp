@@ -87,7 +87,7 @@ Win32Files::OpenHandle* Win32Files::find(Handle handle) {
 }
 
 DosResult<Win32Path> Win32Files::resolve(std::string_view fullPath, Through through) {
-  const DosResult<Win32Path> resolved =
+  DosResult<Win32Path> resolved =
       resolveWin32Path(fullPath, workingDirectoryOf(currentDirectoryPath()));
   if (!resolved.ok()) return fail(resolved.error);
   // The board's own files are never reached through a link planted in its directory; the
@@ -270,10 +270,9 @@ DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullP
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
     return fail(DosError::accessDenied);
   }
-  // The new name is taken when any entry answers to it, not only one spelled alike.
-  const DosResult<std::vector<ListedEntry>> listing = listDirectory(source.value.directory);
-  if (!listing.ok()) return fail(listing.error);
-  if (const ListedEntry* taken = matchEntry(listing.value, newName)) {
+  // The new name is taken when any entry answers to it, not only one spelled alike; the
+  // listing that found the source answers for its directory.
+  if (const ListedEntry* taken = matchEntry(source.value.siblings, newName)) {
     const bool planted = source.value.inWorkingDirectory && taken->reparsePoint;
     return fail(planted ? DosError::accessDenied : DosError::fileExists);
   }

@@ -141,7 +141,7 @@ DosResult<Win32Path> resolveWin32Path(std::string_view fullPath, const WorkingDi
 
   const std::string_view last = components.back();
   if (last.empty()) return DosError::fileNotFound;
-  const DosResult<std::vector<ListedEntry>> listing = listDirectory(directory);
+  DosResult<std::vector<ListedEntry>> listing = listDirectory(directory);
   if (!listing.ok()) return listing.error;
   Win32Path path;
   path.directory = directory;
@@ -154,6 +154,7 @@ DosResult<Win32Path> resolveWin32Path(std::string_view fullPath, const WorkingDi
   } else {
     path.name = wideFromOem(lowerAscii(last));
   }
+  path.siblings = std::move(listing.value);
   return path;
 }
 

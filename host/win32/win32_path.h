@@ -48,6 +48,7 @@ struct Win32Path {
   bool isDirectory = false;
   bool inWorkingDirectory = false;  // the entry is one of the working directory's own
   bool reparsePoint = false;
+  std::vector<ListedEntry> siblings;  // the directory's entries, as the lookup listed them
   std::wstring path() const;
 };
 

@@ -24,11 +24,17 @@ std::wstring wideFromOem(std::string_view bytes) {
 std::string oemFromWide(std::wstring_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  const int needed = ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), size,
-                                           nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(needed > 0 ? needed : 0), '\0');
-  ::WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, text.data(), size, bytes.data(), needed,
-                        nullptr, nullptr);
+  // A system whose OEM code page is UTF-8 (or GB18030) refuses any other flag and would give
+  // every text back empty.
+  const UINT codePage = ::GetOEMCP();
+  const DWORD flags = codePage == CP_UTF8 || codePage == 54936 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int needed =
+      ::WideCharToMultiByte(CP_OEMCP, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return {};
+  std::string bytes(static_cast<std::size_t>(needed), '\0');
+  const int made = ::WideCharToMultiByte(CP_OEMCP, flags, text.data(), size, bytes.data(), needed,
+                                         nullptr, nullptr);
+  bytes.resize(static_cast<std::size_t>(made > 0 ? made : 0));
   return bytes;
 }
 
