@@ -35,11 +35,10 @@ std::string tempBase() {
   std::string base(value);
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   if (base.empty() || base.front() != '/' || base.size() > kLongestTempBase) return "/tmp";
-  std::string_view rest = std::string_view(base).substr(1);
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    if (!isPlainDosName(rest.substr(0, slash))) return "/tmp";
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+  const std::string_view rest = std::string_view(base).substr(1);
+  if (rest.empty()) return base;
+  for (const std::string_view part : host::splitComponents(rest)) {
+    if (!isPlainDosName(part)) return "/tmp";
   }
   return base;
 }
@@ -133,8 +132,9 @@ std::string readDropFile(const std::string& path) {
   }
   if (fd < 0) raiseLaunchError("cannot read the drop file", path, errno);
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    const int error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+  const bool statted = ::fstat(fd, &status) == 0;
+  if (!statted || !S_ISREG(status.st_mode)) {
+    const int error = !statted ? errno : S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     raiseLaunchError("cannot read the drop file", opened, error);
   }

@@ -61,7 +61,7 @@ std::string signalName(int signal) {
 int describeEnd(const TolvyEnd& end, LogEntry& entry) {
   int status = kFailureReport;
   const std::string& outcome = end.outcome.value_or("");
-  if (outcome.starts_with("report")) {
+  if (outcome == "report" || outcome.starts_with("report ")) {
     const std::size_t figures = outcome.find(' ');
     entry.outcome.emplace_back("report",
                                figures == std::string::npos ? "" : outcome.substr(figures + 1));
