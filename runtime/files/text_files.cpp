@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <tuple>
 
 #include "host/ascii_case.h"
 #include "runtime/files/control_byte_map.h"
@@ -518,27 +519,31 @@ class CheapLineTest {
 class ControlByteScan {
  public:
   ControlByteScan(const std::array<char, kBufferSize>& buffer, std::size_t filled)
-      : map_(mapControlBytes(buffer)), filled_(filled) {
+      : filled_(filled) {
+    const ControlByteMap map = mapControlBytes(buffer);
+    std::copy(map.begin(), map.end(), words_.begin());
     // Bytes past those the refill gave are left from before.
-    for (std::size_t word = filled / 64; word < map_.size(); ++word) {
-      map_[word] &= word == filled / 64 ? (std::uint64_t{1} << (filled % 64)) - 1 : 0;
+    for (std::size_t word = filled / 64; word < map.size(); ++word) {
+      words_[word] &= word == filled / 64 ? (std::uint64_t{1} << (filled % 64)) - 1 : 0;
     }
   }
 
-  /// Where the first control byte at or after `from` stands; `filled` when none does.
+  /// Where the first control byte at or after `from` (at most `filled`) stands; `filled`
+  /// when none does.
   std::size_t next(std::size_t from) const {
-    std::size_t word = from / 64;
-    if (word == map_.size()) return filled_;
-    std::uint64_t bits = map_[word] & (~std::uint64_t{0} << (from % 64));
-    while (bits == 0) {
-      if (++word == map_.size()) return filled_;
-      bits = map_[word];
+    const std::uint64_t bits = words_[from / 64] >> (from % 64);
+    if (bits != 0) return from + static_cast<std::size_t>(std::countr_zero(bits));
+    for (std::size_t word = from / 64 + 1; word < words_.size(); ++word) {
+      if (words_[word] != 0) {
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(words_[word]));
+      }
     }
-    return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    return filled_;
   }
 
  private:
-  ControlByteMap map_;
+  // The map, and a last word with no byte marked where a scan from the record's end looks.
+  std::array<std::uint64_t, std::tuple_size_v<ControlByteMap> + 1> words_{};
   std::size_t filled_;
 };
 
