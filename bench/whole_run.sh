@@ -115,11 +115,12 @@ round_times() {
   echo "${times[*]}"
 }
 
-# Peak resident set of the operation's main process in KiB: the median of three runs of
-# its own, as one run now and then maps a few pages more or fewer.
+# Peak resident set of the operation's main process in KiB: the least of five runs of its
+# own. A page fault maps in the pages around it that the page cache holds, so a run now and
+# then counts more of the program's own pages than it touched, never fewer.
 peak_rss() {
   local op=$1 i
-  for i in 1 2 3; do
+  for i in 1 2 3 4 5; do
     prepare
     case $op in
       op_tolvy) /usr/bin/time -f %M -o rss.txt "$tolvy" DOOR.SYS >/dev/null ;;
@@ -130,7 +131,7 @@ peak_rss() {
         "$awk_update" tolvy.dat >tolvy.new ;;
     esac
     tail -n 1 rss.txt
-  done | median
+  done | sort -n | head -n 1
 }
 
 printf 'Median wall time of %s rounds (fewer for the largest ledgers), ledgers in %s\n' \
@@ -153,6 +154,8 @@ for n in $sizes; do
   prepare && op_awk && cmp -s tolvy.dat tolvy.result ||
     { echo "whole_run.sh: tolvy and awk disagree at $n users" >&2; exit 1; }
 
+  cp ledger.master "ledger.$n"
+  cp DOOR.SYS "door.$n"
   for ((i = 0; i < count; i++)); do round_times "$i"; done >rounds.txt
   read -r t f d a <<<"$(for column in 1 2 3 4; do
     awk -v c="$column" '{ print $c }' rounds.txt | median
@@ -191,12 +194,28 @@ for n in $sizes; do
   awk -v r="${tolvy_over_awk[$n]}" 'BEGIN { exit !(r < 1) }' || ok=0
 done
 echo "tolvy faster than awk with its sync: $(verdict $ok)"
+# The smallest and the largest ledger measured again in turns, after everything else: the
+# runs of the sizes in between change how the program's pages stand in the page cache, and
+# so how many of them a fault maps in. In turns, both sizes find them the same.
 read -r smallest _ <<<"$sizes"
 largest=${sizes##* }
-same=$(awk -v a="${tolvy_rss[$smallest]}" -v b="${tolvy_rss[$largest]}" \
+declare -A least_rss
+for i in 1 2 3 4 5; do
+  for n in "$smallest" "$largest"; do
+    cp "ledger.$n" tolvy.dat
+    cp "door.$n" DOOR.SYS
+    rm -f tolvy.tmp
+    /usr/bin/time -f %M -o rss.txt "$tolvy" DOOR.SYS >/dev/null
+    kib=$(tail -n 1 rss.txt)
+    if [ -z "${least_rss[$n]:-}" ] || [ "$kib" -lt "${least_rss[$n]}" ]; then
+      least_rss[$n]=$kib
+    fi
+  done
+done
+same=$(awk -v a="${least_rss[$smallest]}" -v b="${least_rss[$largest]}" \
   'BEGIN { d = a - b; if (d < 0) d = -d; print (d <= a / 20) ? 1 : 0 }')
-echo "tolvy peak memory the same (within 5%) at $smallest and $largest users:" \
-  "$(verdict "$same") (${tolvy_rss[$smallest]} KiB, ${tolvy_rss[$largest]} KiB)"
+echo "tolvy peak memory the same (within 5%) at $smallest and $largest users, in turns:" \
+  "$(verdict "$same") (${least_rss[$smallest]} KiB, ${least_rss[$largest]} KiB)"
 
 # The transfers themselves, when strace is at hand: one read and one write per 512 bytes;
 # and every system call of a run at 1,000 users, the size most boards have.

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <tuple>
 
 #include "host/ascii_case.h"
+#include "runtime/files/control_byte_map.h"
 #include "runtime/files/dos_failures.h"
 #include "runtime/files/file_names.h"
 
@@ -17,7 +19,7 @@ using host::DosError;
 
 namespace {
 
-constexpr std::size_t kBufferSize = 512;
+constexpr std::size_t kBufferSize = kRecordSize;
 constexpr std::size_t kPieceSize = 255;  // the work area a line is gathered in
 constexpr char kEndOfFileMark = 0x1A;
 
@@ -513,6 +515,58 @@ class CheapLineTest {
   std::uint64_t last_ = 0;
 };
 
+// The control bytes of the record that a refill gave, one after another.
+class ControlByteScan {
+ public:
+  ControlByteScan(const std::array<char, kBufferSize>& buffer, std::size_t filled)
+      : filled_(filled) {
+    const ControlByteMap map = mapControlBytes(buffer);
+    std::copy(map.begin(), map.end(), words_.begin());
+    // Bytes past those the refill gave are left from before.
+    for (std::size_t word = filled / 64; word < map.size(); ++word) {
+      words_[word] &= word == filled / 64 ? (std::uint64_t{1} << (filled % 64)) - 1 : 0;
+    }
+  }
+
+  /// Where the first control byte at or after `from` (at most `filled`) stands; `filled`
+  /// when none does.
+  std::size_t next(std::size_t from) const {
+    const std::uint64_t bits = words_[from / 64] >> (from % 64);
+    if (bits != 0) return from + static_cast<std::size_t>(std::countr_zero(bits));
+    for (std::size_t word = from / 64 + 1; word < words_.size(); ++word) {
+      if (words_[word] != 0) {
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(words_[word]));
+      }
+    }
+    return filled_;
+  }
+
+ private:
+  // The map, and a last word with no byte marked where a scan from the record's end looks.
+  std::array<std::uint64_t, std::tuple_size_v<ControlByteMap> + 1> words_{};
+  std::size_t filled_;
+};
+
+// The first line from `position` on that is not carried over as it stands (printable bytes
+// and CR LF, not taken by the cheap test): where it starts and where its first control byte
+// stands. Every ledger line passes through this loop.
+struct LineAhead {
+  std::size_t start;
+  std::size_t end;
+};
+
+LineAhead skipCarriedLines(const ControlByteScan& controls, const char* buffer, std::size_t filled,
+                           std::size_t position, const CheapLineTest& cheap) {
+  for (;;) {
+    const std::size_t end = controls.next(position);
+    if (end + 1 >= filled || buffer[end] != '\r' || buffer[end + 1] != '\n' ||
+        cheap.passes(std::string_view(buffer + position, end - position))) {
+      return {position, end};
+    }
+    position = end + 2;
+  }
+}
+
 }  // namespace
 
 std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement& replacement,
@@ -524,61 +578,107 @@ std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement&
     return cheap.passes(line) && replacement.rule(line);
   };
   std::size_t count = 0;
-
-  // Lines carried over that stand in the input's buffer followed by CR LF, which is what
-  // writeLine would write for them: they reach the output together, before the buffer is
-  // refilled and before anything else is written, so that every transfer comes as it would.
-  const char* carried = nullptr;
-  std::size_t carriedSize = 0;
-  const auto writeCarried = [&] {
-    if (carriedSize == 0) return;
-    putBytes(files, to, *outputFile(files, to, at.writeLine),
-             std::string_view(carried, carriedSize), at.writeLine);
-    carriedSize = 0;
-  };
-
-  for (;;) {
-    // The lines that stand within the record, in one pass over it. This is lineWithinRecord
-    // written out: called once a line, it cost a run 9% more instructions.
-    bool runsToEnd = false;
-    if (!input->device && !input->atEnd) {
-      const char* const buffer = input->buffer.data();
-      const std::size_t filled = input->filled;
-      for (std::size_t position = input->position;;) {
-        const std::size_t printable = countPrintableBytes(buffer + position, filled - position);
-        const std::size_t end = position + printable;
-        if (end + 1 >= filled || buffer[end] != '\r') {
-          runsToEnd = end == filled && printable > 0;
-          break;
-        }
-        const std::string_view line(buffer + position, printable);
-        const bool lineFeed = buffer[end + 1] == '\n';
-        position = end + 1 + (lineFeed ? 1 : 0);
-        input->position = position;
-        if (replaces(line)) {
-          writeCarried();
-          writeLine(files, to, replacement.replacement, at.writeReplacement);
-          ++count;
-        } else if (lineFeed) {
-          if (carriedSize == 0) carried = line.data();
-          carriedSize += printable + 2;
-        } else {
-          writeCarried();
-          writeLine(files, to, line, at.writeLine);
-        }
-      }
-    }
-    writeCarried();
-    // The end test is false while printable bytes stand in the buffer.
-    if (!runsToEnd && atEndOfFile(files, from, at.endTest)) return count;
-    const std::string_view line = runsToEnd ? lineAcrossRecords(files.store, *input, at.read)
-                                            : readLine(files, from, at.read);
-    if (replaces(line)) {
+  const auto writeLineOrRecord = [&](std::string_view line, bool own) {
+    if (own) {
       writeLine(files, to, replacement.replacement, at.writeReplacement);
       ++count;
     } else {
       writeLine(files, to, line, at.writeLine);
     }
+  };
+  const auto writeLineOrReplacement = [&](std::string_view line) {
+    writeLineOrRecord(line, replaces(line));
+  };
+  // A line that ran to the end of the last record: its first bytes, kept in the channel's
+  // store while the buffer was refilled, then the whole line.
+  std::string& spanning = input->line;
+  bool lineRunsOn = false;
+
+  for (;;) {
+    if (input->device || input->atEnd) {
+      if (atEndOfFile(files, from, at.endTest)) return count;
+      writeLineOrReplacement(readLine(files, from, at.read));
+      continue;
+    }
+    // The lines of the record that end in a carriage return, in one pass over it. Those
+    // followed by a line feed and not replaced come out as they stand, which is what
+    // writeLine would write for them: they are carried over together, before the buffer is
+    // refilled and before anything else is written, so that every transfer comes as it
+    // would line by line.
+    const char* const buffer = input->buffer.data();
+    const std::size_t filled = input->filled;
+    const ControlByteScan controls(input->buffer, filled);
+    std::size_t position = input->position;
+    std::size_t carriedFrom = position;
+    const auto writeCarried = [&] {
+      if (carriedFrom == position) return;
+      putBytes(files, to, *outputFile(files, to, at.writeLine),
+               std::string_view(buffer + carriedFrom, position - carriedFrom), at.writeLine);
+    };
+    std::size_t end = controls.next(position);
+    const auto endsInCarriageReturn = [&] { return end + 1 < filled && buffer[end] == '\r'; };
+
+    if (lineRunsOn) {
+      lineRunsOn = false;
+      if (!endsInCarriageReturn()) {
+        // Anything else from here byte by byte, as the rules read.
+        gatherLine(files.store, *input, takeByte(files.store, *input, at.read), spanning, at.read);
+        writeLineOrReplacement(spanning);
+        continue;
+      }
+      const std::size_t kept = spanning.size();
+      inStringSpace(at.read, [&] { spanning.append(buffer, end); });
+      const bool lineFeed = buffer[end + 1] == '\n';
+      const bool own = replaces(spanning);
+      position = end + (lineFeed ? 2 : 1);
+      input->position = position;
+      if (own || !lineFeed) {
+        writeLineOrRecord(spanning, own);
+        carriedFrom = position;
+      } else {
+        // Its first bytes now, the rest with the lines carried over after it.
+        putBytes(files, to, *outputFile(files, to, at.writeLine),
+                 std::string_view(spanning.data(), kept), at.writeLine);
+        carriedFrom = 0;
+      }
+    }
+
+    for (;;) {
+      const LineAhead ahead = skipCarriedLines(controls, buffer, filled, position, cheap);
+      position = ahead.start;
+      end = ahead.end;
+      if (!endsInCarriageReturn()) break;
+      const std::string_view within(buffer + position, end - position);
+      const bool lineFeed = buffer[end + 1] == '\n';
+      const std::size_t next = end + (lineFeed ? 2 : 1);
+      // A line with its line feed stopped the skip by passing the cheap test.
+      const bool own = lineFeed ? replacement.rule(within) : replaces(within);
+      if (own || !lineFeed) {
+        writeCarried();
+        input->position = next;
+        writeLineOrRecord(within, own);
+        carriedFrom = next;
+      }
+      position = next;
+    }
+    writeCarried();
+    input->position = position;
+
+    if (end == filled && position < filled) {
+      // Printable bytes to the end of the record: a line that most often ends early in the
+      // next one.
+      inStringSpace(at.read, [&] { spanning.assign(buffer + position, filled - position); });
+      input->position = filled;
+      if (refill(files.store, *input, at.read)) {
+        lineRunsOn = true;
+      } else {
+        writeLineOrReplacement(spanning);  // the data's last line
+      }
+      continue;
+    }
+    // The end test is false while printable bytes stand in the buffer.
+    if (atEndOfFile(files, from, at.endTest)) return count;
+    writeLineOrReplacement(readLine(files, from, at.read));
   }
 }
 
