@@ -10,7 +10,7 @@
 #
 #   bench/whole_run.sh [build-dir]      # default build-release/, configured Release if new
 #
-# Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 9; fewer for
+# Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 15; fewer for
 # the largest ledgers), TMPDIR (where the ledgers are written; one file system for all),
 # CC (the C compiler for the floor, default cc).
 set -euo pipefail
@@ -18,7 +18,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-release}
 sizes=${SIZES:-1000 10000 100000 1000000}
-repeats=${REPEATS:-9}
+repeats=${REPEATS:-15}
 
 "$top/scripts/install-deps"
 # GNU time tells the peak memory; only this benchmark needs it.
