@@ -10,8 +10,8 @@
 #
 #   bench/whole_run.sh [build-dir]      # default build-release/, configured Release if new
 #
-# Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 15; fewer for
-# the largest ledgers), TMPDIR (where the ledgers are written; one file system for all),
+# Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 15; more for
+# the smaller ledgers, fewer for the largest), TMPDIR (where the ledgers are written; one file system for all),
 # CC (the C compiler for the floor, default cc).
 set -euo pipefail
 
@@ -134,7 +134,7 @@ peak_rss() {
   done | sort -n | head -n 1
 }
 
-printf 'Median wall time of %s rounds (fewer for the largest ledgers), ledgers in %s\n' \
+printf 'Median wall time of %s rounds (four times as many up to 10,000 users, twice as many up\nto 100,000, half as many from 1,000,000), ledgers in %s\n' \
   "$repeats" "${TMPDIR:-/tmp}"
 printf '%9s %10s %9s %9s %9s %11s %11s %8s %9s %9s %9s %9s %9s\n' users bytes "tolvy ms" \
   "floor ms" "dd ms" "awk+sync ms" tolvy/floor tolvy/dd tolvy/awk "tolvy KiB" "floor KiB" \
@@ -146,8 +146,16 @@ for n in $sizes; do
   user=$(printf 'User %07d' $((n - n / 100)))
   record=$(record_line "$user")
   make_drop_file "$user"
+  # A run of a few milliseconds is moved most by the machine's other work, and its rounds
+  # cost least: the smaller ledgers take more of them.
   count=$repeats
-  [ "$n" -ge 1000000 ] && count=$(((repeats + 1) / 2))
+  if [ "$n" -le 10000 ]; then
+    count=$((repeats * 4))
+  elif [ "$n" -le 100000 ]; then
+    count=$((repeats * 2))
+  elif [ "$n" -ge 1000000 ]; then
+    count=$(((repeats + 1) / 2))
+  fi
 
   # Both updates must give the same ledger, or the comparison means nothing.
   prepare && op_tolvy && mv tolvy.dat tolvy.result
