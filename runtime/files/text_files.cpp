@@ -487,9 +487,11 @@ void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlac
 
 namespace {
 
-// The cheap test of a replacement: the length, then the beginning's first eight bytes and
-// its last eight, each compared at once with the bit that tells a letter's case left out
-// (folding changes no other bit). What passes may still differ; the exact rule tells.
+// The cheap test of a replacement: the length, then the beginning's last eight bytes and
+// its first eight, each compared at once with the bit that tells a letter's case left out
+// (folding changes no other bit). The last come first: names that share a start (numbered
+// handles, a common first name) differ there. What passes may still differ; the exact rule
+// tells.
 class CheapLineTest {
  public:
   explicit CheapLineTest(const LineReplacement& replacement)
@@ -503,8 +505,8 @@ class CheapLineTest {
   bool passes(std::string_view line) const {
     if (line.size() < shortest_) return false;
     if (beginning_.size() < 8) return host::beginsWithFolded(line, beginning_);
-    return (host::asciiWordAt(line.data()) & kNoCaseBit) == first_ &&
-           (host::asciiWordAt(line.data() + beginning_.size() - 8) & kNoCaseBit) == last_;
+    return (host::asciiWordAt(line.data() + beginning_.size() - 8) & kNoCaseBit) == last_ &&
+           (host::asciiWordAt(line.data()) & kNoCaseBit) == first_;
   }
 
  private:
