@@ -10,15 +10,16 @@
 #
 #   bench/whole_run.sh [build-dir]      # default build-release/, configured Release if new
 #
-# Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 15; more for
-# the smaller ledgers, fewer for the largest), TMPDIR (where the ledgers are written; one file system for all),
-# CC (the C compiler for the floor, default cc).
+# Environment: SIZES (default "1000 10000 100000 1000000"), REPEATS (default 16, a multiple
+# of the four orders the rounds take; more for the smaller ledgers), TMPDIR (where the
+# ledgers are written; one file system for all), CC (the C compiler for the floor, default
+# cc).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-release}
 sizes=${SIZES:-1000 10000 100000 1000000}
-repeats=${REPEATS:-15}
+repeats=${REPEATS:-16}
 
 "$top/scripts/install-deps"
 # GNU time tells the peak memory; only this benchmark needs it.
@@ -99,14 +100,16 @@ prepare() {
   cp ledger.master tolvy.dat
 }
 
-# One round: each operation once, in turn, from a fresh copy of the ledger, the round's
-# number choosing which goes first so that none always follows the same one; prints the
-# wall time of each in microseconds, in the order of ops.
+# One round: each operation once, from a fresh copy of the ledger; prints the wall time of
+# each in microseconds, in the order of ops. What an operation leaves behind (blocks to free,
+# a journal to commit) can slow the one after it, so the rounds take four orders in turn in
+# which each operation follows every other one once: turning one order round would leave
+# each behind the same one every time.
 ops=(op_tolvy op_floor op_dd op_awk)
+orders=("0 1 3 2" "1 2 0 3" "2 3 1 0" "3 0 2 1")
 round_times() {
-  local first=$1 i k start times=()
-  for ((k = 0; k < ${#ops[@]}; k++)); do
-    i=$(((first + k) % ${#ops[@]}))
+  local round=$1 i start times=()
+  for i in ${orders[$((round % ${#orders[@]}))]}; do
     prepare
     start=$(now_us)
     "${ops[$i]}"
@@ -134,8 +137,8 @@ peak_rss() {
   done | sort -n | head -n 1
 }
 
-printf 'Median wall time of %s rounds (four times as many up to 10,000 users, twice as many up\nto 100,000, half as many from 1,000,000), ledgers in %s\n' \
-  "$repeats" "${TMPDIR:-/tmp}"
+printf 'Median wall time of %s rounds (%s up to 10,000 users, %s up to 100,000), ledgers in %s\n' \
+  "$repeats" $((repeats * 4)) $((repeats * 2)) "${TMPDIR:-/tmp}"
 printf '%9s %10s %9s %9s %9s %11s %11s %8s %9s %9s %9s %9s %9s\n' users bytes "tolvy ms" \
   "floor ms" "dd ms" "awk+sync ms" tolvy/floor tolvy/dd tolvy/awk "tolvy KiB" "floor KiB" \
   "dd KiB" "awk KiB"
@@ -153,8 +156,6 @@ for n in $sizes; do
     count=$((repeats * 4))
   elif [ "$n" -le 100000 ]; then
     count=$((repeats * 2))
-  elif [ "$n" -ge 1000000 ]; then
-    count=$(((repeats + 1) / 2))
   fi
 
   # Both updates must give the same ledger, or the comparison means nothing.
