@@ -13,8 +13,9 @@ namespace tolvy {
 
 inline constexpr std::size_t kRecordSize = 512;
 
-/// Bit i % 64 of word i / 64 is set when byte i of the record is a control byte.
-using ControlByteMap = std::array<std::uint64_t, kRecordSize / 64>;
+/// Bit i % 64 of word i / 64 is set when byte i of the record is a control byte; one word
+/// more, never marked, stops a scan that runs past the record's end.
+using ControlByteMap = std::array<std::uint64_t, kRecordSize / 64 + 1>;
 
 /// The map of a whole record; bytes past those a refill gave are mapped too.
 ControlByteMap mapControlBytes(const std::array<char, kRecordSize>& record);

@@ -14,8 +14,8 @@ ControlByteMap mapControlBytes(const std::array<char, kRecordSize>& record) {
     return static_cast<std::uint64_t>(
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(bytes, toTopBit))));
   };
-  ControlByteMap map;
-  for (std::size_t word = 0; word < map.size(); ++word) {
+  ControlByteMap map{};
+  for (std::size_t word = 0; word < kRecordSize / 64; ++word) {
     const std::size_t at = word * 64;
     map[word] = ~(printableBits(at) | printableBits(at + 16) << 16 | printableBits(at + 32) << 32 |
                   printableBits(at + 48) << 48);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 #include <optional>
-#include <tuple>
 
 #include "host/ascii_case.h"
 #include "runtime/files/control_byte_map.h"
@@ -521,11 +520,9 @@ class CheapLineTest {
 class ControlByteScan {
  public:
   ControlByteScan(const std::array<char, kBufferSize>& buffer, std::size_t filled)
-      : filled_(filled) {
-    const ControlByteMap map = mapControlBytes(buffer);
-    std::copy(map.begin(), map.end(), words_.begin());
+      : words_(mapControlBytes(buffer)), filled_(filled) {
     // Bytes past those the refill gave are left from before.
-    for (std::size_t word = filled / 64; word < map.size(); ++word) {
+    for (std::size_t word = filled / 64; word < kBufferSize / 64; ++word) {
       words_[word] &= word == filled / 64 ? (std::uint64_t{1} << (filled % 64)) - 1 : 0;
     }
   }
@@ -543,9 +540,11 @@ class ControlByteScan {
     return filled_;
   }
 
+  /// The map, bytes past `filled` unmarked, and a last word with none marked.
+  std::span<const std::uint64_t> words() const { return words_; }
+
  private:
-  // The map, and a last word with no byte marked where a scan from the record's end looks.
-  std::array<std::uint64_t, std::tuple_size_v<ControlByteMap> + 1> words_{};
+  ControlByteMap words_;
   std::size_t filled_;
 };
 
@@ -559,13 +558,26 @@ struct LineAhead {
 
 LineAhead skipCarriedLines(const ControlByteScan& controls, const char* buffer, std::size_t filled,
                            std::size_t position, const CheapLineTest& cheap) {
+  // The marks still ahead in one word of the map, taken off as their bytes are passed, so
+  // that one line's end does not wait on the last: a line's CR and LF are the lowest two,
+  // or the CR is the word's last and the LF the next word's first.
+  const std::span<const std::uint64_t> words = controls.words();
+  std::size_t word = position / 64;
+  std::uint64_t marks = words[word] & (~std::uint64_t{0} << (position % 64));
   for (;;) {
-    const std::size_t end = controls.next(position);
+    while (marks == 0) {
+      if (++word == words.size()) return {position, filled};
+      marks = words[word];
+      if (position > word * 64) marks &= ~std::uint64_t{0} << (position - word * 64);
+    }
+    const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
     if (end + 1 >= filled || buffer[end] != '\r' || buffer[end + 1] != '\n' ||
         cheap.passes(std::string_view(buffer + position, end - position))) {
       return {position, end};
     }
     position = end + 2;
+    marks &= marks - 1;
+    marks &= marks - 1;
   }
 }
 
