@@ -94,21 +94,18 @@ void LedgerCopy(benchmark::State& state) {
     tolvy::openTextFile(files, "TOLVY.DAT", 1, tolvy::FileMode::input, kAt);
     tolvy::openTextFile(files, "TOLVY.TMP", 2, tolvy::FileMode::output, kAt);
     const auto isRecord = [&](std::string_view line) { return line.starts_with(user + " "); };
-    const std::size_t replaced =
-        tolvy::copyLines(files, 1, 2,
-                         {.beginning = user,
-                          .shortest = user.size() + 1,
-                          .rule = isRecord,
-                          .replacement = record},
-                         {.endTest = kAt, .read = kAt, .writeReplacement = kAt, .writeLine = kAt});
+    const std::size_t replaced = tolvy::copyLines(
+        files, 1, 2,
+        {.beginning = user, .shortest = user.size() + 1, .rule = isRecord, .replacement = record},
+        {.endTest = kAt, .read = kAt, .writeReplacement = kAt, .writeLine = kAt});
     tolvy::closeAllChannels(files, kAt);
     if (replaced != 1) state.SkipWithError("the user's record was not replaced");
   }
   if (store.written() == 0) state.SkipWithError("nothing was copied");
   state.SetItemsProcessed(state.iterations() * users);
-  state.counters["ns/line"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * users,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/line"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * users,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(LedgerCopy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
