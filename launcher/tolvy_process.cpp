@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "host/posix/spawn_setup.h"
 #include "launcher/launch_error.h"
 
 extern char** environ;
@@ -54,22 +55,6 @@ std::string readWhatIsThere(int fd) {
   }
   return bytes;
 }
-
-// Spawn attributes and file actions, released whatever happens.
-struct SpawnSetup {
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -150,7 +135,7 @@ TolvyEnd runTolvy(const TolvyStart& start, EndSignals& signals) {
   std::vector<std::string> environment = tolvyEnvironment(current, start.comspec, writeEnd);
   std::vector<std::string> arguments{start.program, start.dropFile};
 
-  SpawnSetup setup;
+  host::SpawnSetup setup;
   posix_spawn_file_actions_addchdir_np(&setup.actions, start.directory.c_str());
   if (start.noWait) {
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

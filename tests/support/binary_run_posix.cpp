@@ -15,6 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "host/posix/spawn_setup.h"
 #include "tests/support/wait_until.h"
 
 extern char** environ;
@@ -32,22 +33,6 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 void check(int error, const char* what) {
   if (error != 0) throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
 }
-
-// Spawn attributes and file actions, released whatever happens.
-struct SpawnSetup {
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 }  // namespace
 
@@ -69,7 +54,7 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   const std::string inputPath = options.standardInput ? capture.pathOf("stdin") : "/dev/null";
   if (options.standardInput) capture.writeFile("stdin", *options.standardInput);
 
-  SpawnSetup setup;
+  host::SpawnSetup setup;
   check(posix_spawn_file_actions_addchdir_np(&setup.actions, directory.c_str()), "chdir");
   check(posix_spawn_file_actions_addopen(&setup.actions, 0, inputPath.c_str(), O_RDONLY, 0),
         "stdin");
