@@ -144,6 +144,8 @@ printf '%9s %10s %9s %9s %9s %11s %11s %8s %9s %9s %9s %9s %9s\n' users bytes "t
   "dd KiB" "awk KiB"
 
 declare -A tolvy_over_floor tolvy_over_dd tolvy_over_awk tolvy_rss
+read -r smallest _ <<<"$sizes"
+largest=${sizes##* }
 for n in $sizes; do
   make_ledger "$n"
   user=$(printf 'User %07d' $((n - n / 100)))
@@ -163,8 +165,11 @@ for n in $sizes; do
   prepare && op_awk && cmp -s tolvy.dat tolvy.result ||
     { echo "whole_run.sh: tolvy and awk disagree at $n users" >&2; exit 1; }
 
-  cp ledger.master "ledger.$n"
-  cp DOOR.SYS "door.$n"
+  # Kept for the memory runs at the end.
+  if [ "$n" = "$smallest" ] || [ "$n" = "$largest" ]; then
+    cp ledger.master "ledger.$n"
+    cp DOOR.SYS "door.$n"
+  fi
   for ((i = 0; i < count; i++)); do round_times "$i"; done >rounds.txt
   read -r t f d a <<<"$(for column in 1 2 3 4; do
     awk -v c="$column" '{ print $c }' rounds.txt | median
@@ -206,8 +211,6 @@ echo "tolvy faster than awk with its sync: $(verdict $ok)"
 # The smallest and the largest ledger measured again in turns, after everything else: the
 # runs of the sizes in between change how the program's pages stand in the page cache, and
 # so how many of them a fault maps in. In turns, both sizes find them the same.
-read -r smallest _ <<<"$sizes"
-largest=${sizes##* }
 declare -A least_rss
 for i in 1 2 3 4 5; do
   for n in "$smallest" "$largest"; do

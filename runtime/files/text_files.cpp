@@ -629,11 +629,12 @@ std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement&
       putBytes(files, to, *outputFile(files, to, at.writeLine),
                std::string_view(buffer + carriedFrom, position - carriedFrom), at.writeLine);
     };
-    std::size_t end = controls.next(position);
+    std::size_t end = filled;  // the first control byte of the line at hand
     const auto endsInCarriageReturn = [&] { return end + 1 < filled && buffer[end] == '\r'; };
 
     if (lineRunsOn) {
       lineRunsOn = false;
+      end = controls.next(position);
       if (!endsInCarriageReturn()) {
         // Anything else from here byte by byte, as the rules read.
         gatherLine(files.store, *input, takeByte(files.store, *input, at.read), spanning, at.read);
