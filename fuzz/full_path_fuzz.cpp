@@ -10,16 +10,16 @@
 #include <string_view>
 #include <variant>
 
-#include "host/dos_name.h"
 #include "runtime/failures/run_time_error.h"
 #include "runtime/files/file_names.h"
 #include "tests/support/fake_files.h"
+#include "text/dos_name.h"
 
 namespace {
 
 using tolvy::ErrorNumber;
-using tolvy::host::isNameSeparator;
-using tolvy::host::upperAscii;
+using tolvy::text::isNameSeparator;
+using tolvy::text::upperAscii;
 
 constexpr std::size_t kLongestFullPath = 129;
 
@@ -65,7 +65,7 @@ bool dosShapedPart(std::string_view part) {
   if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
   if (extension.find('.') != std::string_view::npos) return false;
   for (const char byte : part) {
-    if (tolvy::host::isForbiddenNameByte(byte) || byte == '*' || byte == '?') return false;
+    if (tolvy::text::isForbiddenNameByte(byte) || byte == '*' || byte == '?') return false;
     if (byte >= 'a' && byte <= 'z') return false;
   }
   return true;

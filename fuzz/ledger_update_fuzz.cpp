@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "fuzz/fuzz_input.h"
-#include "host/dos_name.h"
 #include "ratio/ledger_record.h"
 #include "ratio/ratio_figures.h"
 #include "ratio/ratio_ledger.h"
@@ -21,6 +20,7 @@
 #include "runtime/run_state.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/line_by_line_ledger.h"
+#include "text/dos_name.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void check(bool holds) {
 
 bool beginsWithFolded(std::string_view line, std::string_view name) {
   return line.size() >= name.size() &&
-         tolvy::host::lowerAscii(line.substr(0, name.size())) == tolvy::host::lowerAscii(name);
+         tolvy::text::lowerAscii(line.substr(0, name.size())) == tolvy::text::lowerAscii(name);
 }
 
 std::optional<float> finiteSingle(std::string_view bytes) {

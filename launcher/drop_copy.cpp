@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "host/ascii_case.h"
-#include "host/dos_name.h"
 #include "launcher/launch_error.h"
+#include "text/ascii_case.h"
+#include "text/dos_name.h"
 
 namespace tolvy::launcher {
 namespace {
@@ -25,7 +25,7 @@ constexpr int kNameAttempts = 100;
 // A part that tolvy's name rules keep as it is, so the copy's path needs no short forms.
 bool isPlainDosName(std::string_view part) {
   if (part.find_first_of("*?") != std::string_view::npos) return false;
-  const std::optional<std::string> dosName = host::dosNamePart(part);
+  const std::optional<std::string> dosName = text::dosNamePart(part);
   return dosName && dosName->size() == part.size();
 }
 
@@ -37,7 +37,7 @@ std::string tempBase() {
   if (base.empty() || base.front() != '/' || base.size() > kLongestTempBase) return "/tmp";
   const std::string_view rest = std::string_view(base).substr(1);
   if (rest.empty()) return base;
-  for (const std::string_view part : host::splitComponents(rest)) {
+  for (const std::string_view part : text::splitComponents(rest)) {
     if (!isPlainDosName(part)) return "/tmp";
   }
   return base;
@@ -61,7 +61,7 @@ std::optional<std::string> sameNameInOtherCase(const std::string& path) {
   for (std::filesystem::directory_iterator entry(parent, error), end; !error && entry != end;
        entry.increment(error)) {
     const std::string candidate = entry->path().filename().string();
-    if (host::equalsFolded(candidate, name)) matches.push_back(candidate);
+    if (text::equalsFolded(candidate, name)) matches.push_back(candidate);
   }
   if (matches.empty()) return std::nullopt;
   return (parent / *std::min_element(matches.begin(), matches.end())).string();

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "host/ascii_case.h"
 #include "runtime/numbers/single_precision.h"
 #include "runtime/numbers/text_to_number.h"
+#include "text/ascii_case.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -36,7 +36,7 @@ std::string dropFilePath(std::string_view commandTail) {
   std::string path;
   for (const char byte : commandTail.substr(start)) {
     if (byte == '\r' || byte == '\0') break;
-    path.push_back(host::upperAscii(byte));
+    path.push_back(text::upperAscii(byte));
   }
   // The default keeps its letter case: it is not taken from the tail.
   if (path.empty()) path = kDefaultDropFile;

@@ -1,8 +1,8 @@
 #include "ratio/ledger_record.h"
 
-#include "host/ascii_case.h"
 #include "runtime/files/text_files.h"
 #include "runtime/numbers/number_text.h"
+#include "text/ascii_case.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -64,7 +64,7 @@ std::string buildLedgerRecord(const CallerFigures& caller, const RatioFigures& r
 bool isRecordOf(std::string_view line, std::string_view userName) {
   // Cheap tests first, the figures' exact rule last.
   if (line.size() < shortestRecordOf(userName)) return false;
-  if (!host::beginsWithFolded(line, userName)) return false;
+  if (!text::beginsWithFolded(line, userName)) return false;
   std::string_view rest = line.substr(userName.size());
   for (std::size_t figure = 0; figure < kFiguresPerRecord; ++figure) {
     if (rest.size() < 3 || rest[0] != ' ' || (rest[1] != ' ' && rest[1] != '-')) return false;

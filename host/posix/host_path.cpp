@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "host/dos_name.h"
 #include "host/posix/errno_map.h"
+#include "text/dos_name.h"
 
 namespace tolvy::host {
 namespace {
@@ -33,7 +33,7 @@ bool isValidComponent(std::string_view component) {
 std::string dosFormOf(std::string_view hostPath) {
   std::string dos;
   for (const char c : hostPath.substr(hostPath.starts_with('/') ? 1 : 0)) {
-    dos += c == '/' ? '\\' : upperAscii(c);
+    dos += c == '/' ? '\\' : text::upperAscii(c);
   }
   if (!dos.empty() && dos.back() == '\\') dos.pop_back();
   return dos;
@@ -87,7 +87,7 @@ DosResult<std::vector<std::optional<std::string>>> findEntries(
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::string upperName = upperAscii(name);
+    const std::string upperName = text::upperAscii(name);
     std::optional<std::optional<std::string>> shortName;  // worked out when first needed
     for (std::size_t k = 0; k < unfound.size(); ++k) {
       const std::string_view component = components[unfound[k]];
@@ -97,7 +97,7 @@ DosResult<std::vector<std::optional<std::string>>> findEntries(
         continue;
       }
       if (match.upperCased) continue;
-      if (!shortName) shortName = dosNamePart(name);
+      if (!shortName) shortName = text::dosNamePart(name);
       if (*shortName == component) {
         ++match.shortForms;
         match.shortForm = std::string(name);
@@ -128,20 +128,20 @@ DosResult<std::optional<std::string>> findEntry(const std::string& directory,
 
 DosResult<ParentDirectory> resolveParentDirectory(std::string_view fullPath,
                                                   const WorkingDirectory& working) {
-  if (fullPath.size() < 3 || upperAscii(fullPath[0]) != 'C' || fullPath[1] != ':' ||
-      !isNameSeparator(fullPath[2])) {
+  if (fullPath.size() < 3 || text::upperAscii(fullPath[0]) != 'C' || fullPath[1] != ':' ||
+      !text::isNameSeparator(fullPath[2])) {
     return DosError::pathNotFound;
   }
   std::string_view rest = fullPath.substr(3);
   std::string directory = "/";
   bool fromWorkingDirectory = false;
-  if (const std::optional<std::string_view> inWorking = afterPrefix(rest, working.dosForm)) {
+  if (const std::optional<std::string_view> inWorking = text::afterPrefix(rest, working.dosForm)) {
     directory = ".";
     rest = *inWorking;
     fromWorkingDirectory = true;
   }
 
-  const std::vector<std::string_view> components = splitComponents(rest);
+  const std::vector<std::string_view> components = text::splitComponents(rest);
   std::optional<FileIdentity> reached;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const DosResult<std::optional<std::string>> found = findEntry(directory, components[i]);
@@ -171,7 +171,7 @@ DosResult<HostPath> resolveHostPath(std::string_view fullPath, const WorkingDire
   const DosResult<std::optional<std::string>> found = findEntry(at.directory, at.last);
   if (!found.ok()) return found.error;
   if (found.value) return HostPath{at.directory, *found.value, true, at.isWorkingDirectory};
-  return HostPath{at.directory, lowerAscii(at.last), false, at.isWorkingDirectory};
+  return HostPath{at.directory, text::lowerAscii(at.last), false, at.isWorkingDirectory};
 }
 
 }  // namespace tolvy::host

@@ -1,9 +1,9 @@
 #include "host/native_host.h"
 
-#include "host/command_tail.h"
 #include "host/posix/posix_files.h"
 #include "host/posix/posix_system.h"
 #include "host/posix/posix_terminal.h"
+#include "text/command_tail.h"
 
 namespace tolvy::host {
 
@@ -25,7 +25,7 @@ Host NativeHost::host() {
 }
 
 std::string nativeCommandTail(int argc, const char* const* argv) {
-  return commandTail(argc, argv);
+  return text::commandTail(argc, argv);
 }
 
 }  // namespace tolvy::host

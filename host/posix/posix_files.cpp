@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/dos_name.h"
 #include "host/posix/errno_map.h"
 #include "host/posix/host_path.h"
+#include "text/dos_name.h"
 
 namespace tolvy::host {
 namespace {
@@ -260,7 +260,7 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   if (!parent.ok()) return fail(parent.error);
   const std::string& directory = parent.value.directory;
 
-  const std::string_view newName = lastComponent(newFullPath);
+  const std::string_view newName = text::lastComponent(newFullPath);
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
     return fail(DosError::accessDenied);
   }
@@ -279,7 +279,7 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   }
 
   const HostPath from{directory, *source, true, parent.value.isWorkingDirectory};
-  const HostPath to{directory, lowerAscii(newName), false, parent.value.isWorkingDirectory};
+  const HostPath to{directory, text::lowerAscii(newName), false, parent.value.isWorkingDirectory};
   const DosError renamed = renameWithoutReplacing(from.path(), to.path());
   if (renamed != DosError::none) return fail(renamed);
   const DosError synced = syncDirectory(directory);

@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "host/posix/terminal_mode.h"
-#include "host/terminal_sequences.h"
+#include "text/terminal_sequences.h"
 
 namespace tolvy::host {
 namespace {
@@ -101,26 +101,26 @@ std::optional<TextSize> PosixTerminal::displaySize() {
   winsize window{};
   TextSize mode{80, 25};
   if (::ioctl(displayFd_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-    mode = textModeForWindow(window.ws_col, window.ws_row);
+    mode = text::textModeForWindow(window.ws_col, window.ws_row);
   }
   screenRows_ = mode.rows;
   return mode;
 }
 
 void PosixTerminal::drawCells(int row, int column, std::string_view bytes) {
-  appendDraw(pending_, row, column, bytes);
+  text::appendDraw(pending_, row, column, bytes);
 }
 
 void PosixTerminal::eraseRows(int top, int bottom) {
-  appendErase(pending_, top, bottom, screenRows_);
+  text::appendErase(pending_, top, bottom, screenRows_);
 }
 
 void PosixTerminal::scrollUp(int top, int bottom) {
-  appendScrollUp(pending_, top, bottom);
+  text::appendScrollUp(pending_, top, bottom);
 }
 
 void PosixTerminal::placeCursor(CursorPosition position, bool visible) {
-  appendCursor(pending_, position, visible);
+  text::appendCursor(pending_, position, visible);
 }
 
 void PosixTerminal::flushDisplay() {
@@ -135,14 +135,14 @@ void PosixTerminal::writeStandardOutput(std::string_view bytes) {
 
 void PosixTerminal::enterProgramMode() {
   takeTerminal(inputIsTerminal_ ? 0 : -1, displayFd_);
-  pending_ += kHideCursor;
+  pending_ += text::kHideCursor;
   flushDisplay();
 }
 
 void PosixTerminal::leaveProgramMode() {
   flushDisplay();
   giveTerminalBack();
-  pending_ += kShowCursor;
+  pending_ += text::kShowCursor;
   flushDisplay();
 }
 
@@ -182,7 +182,7 @@ std::optional<CursorPosition> PosixTerminal::askCursorPosition(std::chrono::mill
   const int fd = replyFd();
   if (displayFd_ < 0 || fd < 0) return std::nullopt;
   ModeChange quiet(fd, [](termios& mode) { readKeysByByte(mode, 0); });
-  writeAll(displayFd_, kAskCursorPosition);
+  writeAll(displayFd_, text::kAskCursorPosition);
   const Clock::time_point deadline = Clock::now() + timeout;
   std::string reply;
   for (;;) {
@@ -194,7 +194,8 @@ std::optional<CursorPosition> PosixTerminal::askCursorPosition(std::chrono::mill
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return std::nullopt;
     reply.append(bytes, static_cast<std::size_t>(got));
-    if (const std::optional<CursorPosition> position = parseCursorReport(reply)) return position;
+    if (const std::optional<CursorPosition> position = text::parseCursorReport(reply))
+      return position;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "host/terminal_sequences.h"
+#include "text/terminal_sequences.h"
 
 namespace tolvy::host {
 namespace {
@@ -29,7 +29,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 void endBySignal(int signal) {
   if (gIsTaken.load()) {
     if (gTaken.hasSavedMode) ::tcsetattr(gTaken.inputFd, TCSANOW, &gTaken.savedMode);
-    if (gTaken.displayFd >= 0) writeAll(gTaken.displayFd, kShowCursor);
+    if (gTaken.displayFd >= 0) writeAll(gTaken.displayFd, text::kShowCursor);
   }
   // SA_RESETHAND has put the default disposition back: the process ends by this signal.
   sigset_t only;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "host/terminal_sequences.h"
 #include "host/win32/win32_text.h"
+#include "text/terminal_sequences.h"
 
 namespace tolvy::host {
 namespace {
@@ -113,8 +113,8 @@ std::optional<TextSize> Win32Console::displaySize() {
   TextSize mode{80, 25};
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (::GetConsoleScreenBufferInfo(display_, &info)) {
-    mode = textModeForWindow(info.srWindow.Right - info.srWindow.Left + 1,
-                             info.srWindow.Bottom - info.srWindow.Top + 1);
+    mode = text::textModeForWindow(info.srWindow.Right - info.srWindow.Left + 1,
+                                   info.srWindow.Bottom - info.srWindow.Top + 1);
   }
   screenRows_ = mode.rows;
   return mode;

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "host/dos_name.h"
 #include "host/win32/win32_errors.h"
 #include "host/win32/win32_text.h"
+#include "text/dos_name.h"
 
 namespace tolvy::host {
 namespace {
@@ -216,7 +216,7 @@ char Win32Files::currentDrive() {
 }
 
 DosResult<std::string> Win32Files::currentDirectory(char drive) {
-  drive = upperAscii(drive);
+  drive = text::upperAscii(drive);
   if (drive < 'A' || drive > 'Z') return fail(DosError::invalidDrive);
   const WorkingDirectory working = workingDirectoryOf(currentDirectoryPath());
   if (drive == working.drive) return working.dosForm;
@@ -266,7 +266,7 @@ DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullP
   if (!source.ok()) return source.error;
   if (!source.value.exists) return fail(DosError::fileNotFound);
 
-  const std::string_view newName = lastComponent(newFullPath);
+  const std::string_view newName = text::lastComponent(newFullPath);
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
     return fail(DosError::accessDenied);
   }
@@ -278,7 +278,7 @@ DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullP
   }
   Win32Path target;
   target.directory = source.value.directory;
-  target.name = wideFromOem(lowerAscii(newName));
+  target.name = wideFromOem(text::lowerAscii(newName));
   if (!::MoveFileExW(source.value.path().c_str(), target.path().c_str(), MOVEFILE_WRITE_THROUGH)) {
     return fail(lastWin32Error(Win32Call::rename));
   }

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "host/dos_name.h"
 #include "host/win32/win32_errors.h"
 #include "host/win32/win32_text.h"
+#include "text/dos_name.h"
 
 namespace tolvy::host {
 namespace {
@@ -37,10 +37,10 @@ const ListedEntry* matchEntry(const std::vector<ListedEntry>& entries, std::stri
   bool ambiguous = false;
   for (const ListedEntry& entry : entries) {
     if (entry.oemName == component) return &entry;
-    if (upperAscii(entry.oemName) == component) {
+    if (text::upperAscii(entry.oemName) == component) {
       if (upperMatch == nullptr || entry.oemName < upperMatch->oemName) upperMatch = &entry;
-    } else if (dosNamePart(entry.oemName) == component ||
-               (!entry.shortName.empty() && upperAscii(entry.shortName) == component)) {
+    } else if (text::dosNamePart(entry.oemName) == component ||
+               (!entry.shortName.empty() && text::upperAscii(entry.shortName) == component)) {
       if (shortMatch != nullptr) ambiguous = true;
       shortMatch = &entry;
     }
@@ -65,11 +65,11 @@ WorkingDirectory workingDirectoryOf(std::wstring_view currentDirectory) {
       path.size() >= 2 && path[1] == L':' &&
       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
   if (!lettered) return working;
-  working.drive = upperAscii(static_cast<char>(path[0]));
+  working.drive = text::upperAscii(static_cast<char>(path[0]));
   path.remove_prefix(2);
   while (!path.empty() && (path.front() == L'\\' || path.front() == L'/')) path.remove_prefix(1);
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.remove_suffix(1);
-  working.dosForm = upperAscii(oemFromWide(path));
+  working.dosForm = text::upperAscii(oemFromWide(path));
   for (char& c : working.dosForm) {
     if (c == '/') c = '\\';
   }
@@ -108,10 +108,10 @@ DosResult<std::vector<ListedEntry>> listDirectory(const std::wstring& directory)
 }
 
 DosResult<Win32Path> resolveWin32Path(std::string_view fullPath, const WorkingDirectory& working) {
-  if (fullPath.size() < 3 || fullPath[1] != ':' || !isNameSeparator(fullPath[2])) {
+  if (fullPath.size() < 3 || fullPath[1] != ':' || !text::isNameSeparator(fullPath[2])) {
     return DosError::pathNotFound;
   }
-  const char drive = upperAscii(fullPath[0]);
+  const char drive = text::upperAscii(fullPath[0]);
   if (drive < 'A' || drive > 'Z') return DosError::pathNotFound;
   std::string_view rest = fullPath.substr(3);
   std::wstring directory =
@@ -122,14 +122,14 @@ DosResult<Win32Path> resolveWin32Path(std::string_view fullPath, const WorkingDi
       directory = working.hostPath;
       inWorkingDirectory = true;
     } else if (const std::optional<std::string_view> inWorking =
-                   afterPrefix(rest, working.dosForm)) {
+                   text::afterPrefix(rest, working.dosForm)) {
       directory = working.hostPath;
       inWorkingDirectory = true;
       rest = *inWorking;
     }
   }
 
-  const std::vector<std::string_view> components = splitComponents(rest);
+  const std::vector<std::string_view> components = text::splitComponents(rest);
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const DosResult<std::vector<ListedEntry>> listing = listDirectory(directory);
     if (!listing.ok()) return listing.error;
@@ -152,7 +152,7 @@ DosResult<Win32Path> resolveWin32Path(std::string_view fullPath, const WorkingDi
     path.isDirectory = entry->directory;
     path.reparsePoint = entry->reparsePoint;
   } else {
-    path.name = wideFromOem(lowerAscii(last));
+    path.name = wideFromOem(text::lowerAscii(last));
   }
   path.siblings = std::move(listing.value);
   return path;

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include "host/ascii_case.h"
 #include "host/win32/console_events.h"
 #include "host/win32/win32_console.h"
 #include "host/win32/win32_errors.h"
 #include "host/win32/win32_text.h"
+#include "text/ascii_case.h"
 
 namespace tolvy::host {
 namespace {
@@ -64,7 +64,8 @@ std::vector<std::string> dosEnvironment(const wchar_t* block) {
     // A name may begin with "=" (Windows keeps each drive's directory so); the first "="
     // after that ends it.
     const std::size_t end = bytes.find('=', 1);
-    for (std::size_t i = 0; i < std::min(end, bytes.size()); ++i) bytes[i] = upperAscii(bytes[i]);
+    for (std::size_t i = 0; i < std::min(end, bytes.size()); ++i)
+      bytes[i] = text::upperAscii(bytes[i]);
     entries.push_back(std::move(bytes));
     entry += text.size() + 1;
   }

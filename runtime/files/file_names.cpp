@@ -4,13 +4,13 @@
 #include <optional>
 #include <variant>
 
-#include "host/dos_name.h"
+#include "text/dos_name.h"
 
 namespace tolvy {
 namespace {
 
-using host::isNameSeparator;
-using host::upperAscii;
+using text::isNameSeparator;
+using text::upperAscii;
 
 constexpr std::size_t kLongestFullPath = 129;
 constexpr std::size_t kRootLength = 3;  // "C:\"
@@ -48,7 +48,7 @@ class PathBuilder {
       separatorTaken_ = true;
       return true;
     }
-    const std::optional<std::string> dosPart = host::dosNamePart(part);
+    const std::optional<std::string> dosPart = text::dosNamePart(part);
     return dosPart && grow(*dosPart);
   }
 

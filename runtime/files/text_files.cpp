@@ -7,10 +7,10 @@
 #include <new>
 #include <optional>
 
-#include "host/ascii_case.h"
 #include "runtime/files/control_byte_map.h"
 #include "runtime/files/dos_failures.h"
 #include "runtime/files/file_names.h"
+#include "text/ascii_case.h"
 
 namespace tolvy {
 
@@ -497,15 +497,15 @@ class CheapLineTest {
       : beginning_(replacement.beginning),
         shortest_(std::max(replacement.shortest, replacement.beginning.size())) {
     if (beginning_.size() < 8) return;  // compared byte by byte
-    first_ = host::asciiWordAt(beginning_.data()) & kNoCaseBit;
-    last_ = host::asciiWordAt(beginning_.data() + beginning_.size() - 8) & kNoCaseBit;
+    first_ = text::asciiWordAt(beginning_.data()) & kNoCaseBit;
+    last_ = text::asciiWordAt(beginning_.data() + beginning_.size() - 8) & kNoCaseBit;
   }
 
   bool passes(std::string_view line) const {
     if (line.size() < shortest_) return false;
-    if (beginning_.size() < 8) return host::beginsWithFolded(line, beginning_);
-    return (host::asciiWordAt(line.data() + beginning_.size() - 8) & kNoCaseBit) == last_ &&
-           (host::asciiWordAt(line.data()) & kNoCaseBit) == first_;
+    if (beginning_.size() < 8) return text::beginsWithFolded(line, beginning_);
+    return (text::asciiWordAt(line.data() + beginning_.size() - 8) & kNoCaseBit) == last_ &&
+           (text::asciiWordAt(line.data()) & kNoCaseBit) == first_;
   }
 
  private:

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/ascii_case.h"
 #include "runtime/console/teletype.h"
 #include "runtime/files/file_entries.h"
 #include "runtime/files/file_names.h"
+#include "text/ascii_case.h"
 
 namespace tolvy {
 namespace {
@@ -59,9 +59,9 @@ void renameCommand(RunState& run, std::string_view from, std::string_view to) {
 void runBuiltinCommand(RunState& run, std::string_view commandLine) {
   const std::vector<std::string_view> parts = words(commandLine);
   if (parts.empty()) return;
-  if (host::equalsFolded(parts[0], "del")) {
+  if (text::equalsFolded(parts[0], "del")) {
     deleteCommand(run, parts.size() > 1 ? parts[1] : std::string_view());
-  } else if (host::equalsFolded(parts[0], "ren")) {
+  } else if (text::equalsFolded(parts[0], "ren")) {
     renameCommand(run, parts.size() > 1 ? parts[1] : std::string_view(),
                   parts.size() > 2 ? parts[2] : std::string_view());
   } else {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "host/dos_name.h"
 #include "host/native_host.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/text_files.h"
@@ -18,6 +17,7 @@
 #include "tests/support/fake_files.h"
 #include "tests/support/run_error_assert.h"
 #include "tests/support/text_file_cases.h"
+#include "text/dos_name.h"
 
 namespace tolvy {
 namespace {
@@ -61,7 +61,7 @@ class FakeWorld final : public World {
 
  private:
   static std::string key(const std::string& name) {
-    std::string key = "C:\\WORK\\" + host::upperAscii(name);
+    std::string key = "C:\\WORK\\" + text::upperAscii(name);
     std::replace(key.begin(), key.end(), '/', '\\');
     return key;
   }
@@ -76,7 +76,7 @@ class NativeWorld final : public World {
   // A POSIX host has drive C: alone; on Windows the directory is where the system put it.
   char workingDrive() override {
     const std::string path = temp_.path().string();
-    return path.size() > 1 && path[1] == ':' ? host::upperAscii(path[0]) : 'C';
+    return path.size() > 1 && path[1] == ':' ? text::upperAscii(path[0]) : 'C';
   }
   bool sharesWithReadersOnly() override { return testing::nativeHostSharesWithReadersOnly(); }
   void putFile(const std::string& name, const std::string& bytes) override {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <random>
 
-#include "host/ascii_case.h"
 #include "ratio/run_sequence.h"
 #include "runtime/files/text_files.h"
 #include "runtime/run_frame.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/line_by_line_ledger.h"
+#include "text/ascii_case.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -249,7 +249,7 @@ bool isExponentForm(std::string_view text) {
 
 bool isUsersRecordByParts(std::string_view line, std::string_view name) {
   if (line.size() < name.size() ||
-      host::lowerAscii(line.substr(0, name.size())) != host::lowerAscii(name)) {
+      text::lowerAscii(line.substr(0, name.size())) != text::lowerAscii(name)) {
     return false;
   }
   std::string_view rest = line.substr(name.size());
@@ -283,7 +283,7 @@ std::string randomLedger(std::mt19937& random, std::string_view user) {
   const auto anyCase = [&](std::string_view text) {
     std::string changed(text);
     for (char& byte : changed) {
-      if (pick(2) == 0) byte = pick(2) == 0 ? host::upperAscii(byte) : host::lowerAscii(byte);
+      if (pick(2) == 0) byte = pick(2) == 0 ? text::upperAscii(byte) : text::lowerAscii(byte);
     }
     return changed;
   };

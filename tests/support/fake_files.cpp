@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/dos_name.h"
+#include "text/dos_name.h"
 
 namespace tolvy::testing {
 
@@ -18,12 +18,12 @@ std::string keyOf(std::string_view fullPath) {
 }
 
 bool sameKey(std::string_view a, std::string_view b) {
-  return host::upperAscii(keyOf(a)) == host::upperAscii(keyOf(b));
+  return text::upperAscii(keyOf(a)) == text::upperAscii(keyOf(b));
 }
 
 bool keyWithin(std::string_view key, std::string_view directory) {
-  const std::string upper = host::upperAscii(keyOf(key));
-  const std::string prefix = host::upperAscii(keyOf(directory)) + '\\';
+  const std::string upper = text::upperAscii(keyOf(key));
+  const std::string prefix = text::upperAscii(keyOf(directory)) + '\\';
   return upper.starts_with(prefix);
 }
 
@@ -58,7 +58,7 @@ std::optional<std::string> findKey(const std::map<std::string, std::string>& fil
 }
 
 bool validDrive(std::string_view key) {
-  return key.size() >= 3 && host::upperAscii(key[0]) == 'C' && key[1] == ':' && key[2] == '\\';
+  return key.size() >= 3 && text::upperAscii(key[0]) == 'C' && key[1] == ':' && key[2] == '\\';
 }
 
 }  // namespace

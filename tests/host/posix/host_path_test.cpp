@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dos_name.h"
 #include "tests/host/temp_working_directory.h"
+#include "text/dos_name.h"
 
 namespace tolvy::host {
 namespace {
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // The DOS form of a host directory, as the current directory would give it.
 std::string dosFormOf(const fs::path& directory) {
   std::string dos;
-  for (const char c : directory.string().substr(1)) dos += c == '/' ? '\\' : upperAscii(c);
+  for (const char c : directory.string().substr(1)) dos += c == '/' ? '\\' : text::upperAscii(c);
   return dos;
 }
 
@@ -105,7 +105,7 @@ TEST(HostPath, FindsEachComponentByNameUpperCasedOrShortForm) {
     const std::string caseName = "case" + std::to_string(++number);
     makeEntries(temp.path() / caseName, c.entries);
     const std::string full =
-        "C:\\" + dosFormOf(temp.path()) + "\\" + upperAscii(caseName) + "\\" + c.rest;
+        "C:\\" + dosFormOf(temp.path()) + "\\" + text::upperAscii(caseName) + "\\" + c.rest;
     const DosResult<HostPath> resolved = resolveHostPath(full, {});
     ASSERT_EQ(resolved.error, c.error);
     if (c.error != DosError::none) continue;

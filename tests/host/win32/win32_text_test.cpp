@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/terminal_sequences.h"
+#include "text/terminal_sequences.h"
 
 namespace tolvy::host {
 namespace {
@@ -23,7 +23,7 @@ TEST(GlyphsOf, ShowsEveryByteAsTheTerminalMirrorDoes) {
     SCOPED_TRACE(byte);
     const std::wstring glyphs = glyphsOf(std::string(1, static_cast<char>(byte)));
     ASSERT_EQ(glyphs.size(), 1u);
-    EXPECT_EQ(glyphs[0], unitOf(glyphOf(static_cast<unsigned char>(byte))));
+    EXPECT_EQ(glyphs[0], unitOf(text::glyphOf(static_cast<unsigned char>(byte))));
   }
 }
 

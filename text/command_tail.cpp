@@ -1,8 +1,8 @@
-#include "host/command_tail.h"
+#include "text/command_tail.h"
 
 #include <string_view>
 
-namespace tolvy::host {
+namespace tolvy::text {
 
 std::string commandTail(int argc, const char* const* argv) {
   std::string tail;
@@ -16,4 +16,4 @@ std::string commandTail(int argc, const char* const* argv) {
   return tail;
 }
 
-}  // namespace tolvy::host
+}  // namespace tolvy::text

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolvy::host {
+namespace tolvy::text {
 
 /// a to z made A to Z; every other byte stays as it is.
 constexpr char upperAscii(char c) {
@@ -75,4 +75,4 @@ inline bool equalsFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() && beginsWithFolded(a, b);
 }
 
-}  // namespace tolvy::host
+}  // namespace tolvy::text

@@ -2,10 +2,10 @@
 
 #include <string>
 
-namespace tolvy::host {
+namespace tolvy::text {
 
 /// The program's arguments joined by one blank each; a carriage return ends the tail, as
 /// it does on DOS.
 std::string commandTail(int argc, const char* const* argv);
 
-}  // namespace tolvy::host
+}  // namespace tolvy::text

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ascii_case.h"
+#include "text/ascii_case.h"
 
-namespace tolvy::host {
+namespace tolvy::text {
 
 /// True for a byte that no DOS name may hold: a control byte, the double quote, or one of
 /// + , : ; < = > [ ] |.
@@ -104,4 +104,4 @@ inline std::optional<std::string> dosNamePart(std::string_view part) {
   return result;
 }
 
-}  // namespace tolvy::host
+}  // namespace tolvy::text
