@@ -68,12 +68,16 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
   closeChannels(files, std::array{kWorkFileChannel}, kCloseWorkFile);
 }
 
-void swapRatioLedger(RunState& run) {
+LedgerSwap swapRatioLedger(RunState& run) {
   // A signal between the two commands would leave the board without a ledger.
   run.swapGuard.holdEndSignals();
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);
-  run.swapGuard.release();
+  if (entryKind(run.host.directory, kLedgerName) != EntryKind::diskFile) return LedgerSwap::missing;
+  if (entryKind(run.host.directory, kWorkFileName) != EntryKind::missing) {
+    return LedgerSwap::unchanged;
+  }
+  return LedgerSwap::replaced;
 }
 
 }  // namespace tolvy::ratio

@@ -7,7 +7,9 @@
 #include "ratio/ledger_record.h"
 #include "ratio/ratio_figures.h"
 #include "ratio/ratio_ledger.h"
+#include "runtime/numbers/number_text.h"
 #include "runtime/run_frame.h"
+#include "runtime/run_outcome.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -32,6 +34,19 @@ constexpr std::array<std::string_view, 17> kBanner{
     "",
 };
 
+// "report 4.854369E-03 206 ledger=replaced": the report line's figures and what the swap
+// left, for a launcher to tell a saved update from a refused one.
+std::string runOutcome(const RatioFigures& ratios, LedgerSwap swap) {
+  constexpr std::string_view kSwapWords[] = {"replaced", "unchanged", "missing"};
+  std::string line = "report ";
+  line += outcomeFigure(numberText(ratios.messagesPerCall));
+  line += ' ';
+  line += outcomeFigure(numberText(ratios.callsPerMessage));
+  line += " ledger=";
+  line += kSwapWords[static_cast<std::size_t>(swap)];
+  return line;
+}
+
 }  // namespace
 
 void showBanner(Console& console) {
@@ -46,11 +61,10 @@ void runRatioUpdate(RunState& run, std::string_view commandTail) {
   const CallerFigures caller = pickCallerFigures(lines);
   const RatioFigures ratios = computeRatios(caller);
   showRatioReport(run.console, ratios);
-  run.reportedFigures = {ratios.messagesPerCall, ratios.callsPerMessage};
   const std::string record = buildLedgerRecord(caller, ratios);
   updateRatioLedger(run, caller.userName, record);
-  swapRatioLedger(run);
-  normalEnd(run);
+  const LedgerSwap swap = swapRatioLedger(run);
+  normalEnd(run, runOutcome(ratios, swap));
 }
 
 }  // namespace tolvy::ratio

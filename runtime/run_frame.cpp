@@ -39,15 +39,20 @@ void startSteps(RunState& run) {
 
 // A failure while ending reports itself and starts the end steps again; the channel that
 // failed is closed by then, so every round has one open channel fewer.
-void endSteps(RunState& run) {
+void endSteps(RunState& run, std::string_view programOutcome) {
   for (;;) {
     try {
       if (run.channelSlot != nullptr) run.channelSlot(run.files, kEndStepsPlace);
+      // Before the swap guard lets a held signal through, so a run ended by it still leaves
+      // its outcome; and before the prompt, for a caller who hangs up on it.
+      if (run.errorNumber == ErrorNumber::none) {
+        run.host.system.reportOutcome(programOutcome);
+      } else {
+        run.host.system.reportOutcome(failureOutcome(run.errorNumber, run.failurePlace));
+      }
       // After a failure in the middle of a ledger swap, other nodes must not wait on this
       // run's closing prompt, and a hang-up must work again.
       run.swapGuard.release();
-      // Before the prompt, so a caller who hangs up on it still leaves the outcome.
-      run.host.system.reportOutcome(runOutcome(run));
       closingPrompt(run);
       restoreConsole(run.console);
       if (run.programMode) run.host.keyboard.leaveProgramMode();
@@ -65,9 +70,9 @@ void endSteps(RunState& run) {
 
 }  // namespace
 
-void normalEnd(RunState& run) {
+void normalEnd(RunState& run, std::string_view outcome) {
   run.errorNumber = ErrorNumber::none;
-  endSteps(run);
+  endSteps(run, outcome);
 }
 
 int runInFrame(const host::Host& host, const Program& program) {
@@ -80,7 +85,7 @@ int runInFrame(const host::Host& host, const Program& program) {
     run.errorNumber = error.number();
     run.failurePlace = error.place();
     showRunTimeErrorReport(run, run.errorNumber, error.place());
-    endSteps(run);
+    endSteps(run, {});
   }
   return 0;
 }

@@ -1,9 +1,6 @@
 #include "runtime/run_outcome.h"
 
-#include <string_view>
-
 #include "runtime/failures/failure_report.h"
-#include "runtime/numbers/number_text.h"
 
 namespace tolvy {
 namespace {
@@ -17,20 +14,16 @@ std::string_view withoutBlanksAndLineEnds(std::string_view text) {
 
 }  // namespace
 
-std::string runOutcome(const RunState& run) {
-  if (run.errorNumber == ErrorNumber::none) {
-    std::string line = "report";
-    for (const float figure : run.reportedFigures) {
-      line += ' ';
-      line += withoutBlanksAndLineEnds(numberText(figure));
-    }
-    return line;
-  }
+std::string failureOutcome(ErrorNumber number, FailurePlace place) {
   std::string line = "error ";
-  line += std::to_string(static_cast<unsigned>(run.errorNumber));
+  line += std::to_string(static_cast<unsigned>(number));
   line += ' ';
-  line += withoutBlanksAndLineEnds(runTimeErrorReport(run.errorNumber, run.failurePlace));
+  line += withoutBlanksAndLineEnds(runTimeErrorReport(number, place));
   return line;
+}
+
+std::string_view outcomeFigure(std::string_view numberText) {
+  return withoutBlanksAndLineEnds(numberText);
 }
 
 }  // namespace tolvy

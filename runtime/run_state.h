@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "host/host.h"
 #include "runtime/console/console.h"
@@ -27,7 +26,6 @@ struct RunState {
   TextFiles files;
   ErrorNumber errorNumber = ErrorNumber::none;  // what the failure ending the run was raised with
   FailurePlace failurePlace{};                  // and where
-  std::vector<float> reportedFigures;           // the report's figures, for the run's outcome
   ChannelSlot channelSlot = nullptr;
   bool breakCheckingOff = false;
   bool programMode = false;

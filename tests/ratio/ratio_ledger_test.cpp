@@ -213,6 +213,51 @@ TEST_F(RatioLedger, TheNamedInterpreterGetsBothSwapCommandsInTurnWithTheLockHeld
   EXPECT_FALSE(fake.system.endSignalsHeld);
 }
 
+TEST_F(RatioLedger, TheOutcomeSaysWhatTheSwapLeft) {
+  const std::string before = "Bob  1  1  2  2\r\n";
+  const std::string after = before + "Ann  1  1  20  20\r\n";
+  struct Case {
+    const char* what;
+    testing::InjectedError removeError;
+    testing::InjectedError renameError;
+    std::string outcome;
+    std::optional<std::string> ledger;
+    std::optional<std::string> workFile;
+  } cases[] = {
+      {"both commands done", {}, {}, "report 1 1 ledger=replaced", after, {}},
+      {"del refused",
+       {host::DosError::accessDenied, 0},
+       {},
+       "report 1 1 ledger=unchanged",
+       before,
+       after},
+      {"ren refused",
+       {},
+       {host::DosError::accessDenied, 0},
+       "report 1 1 ledger=missing",
+       {},
+       after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeHost board;
+    board.files.currentDirectoryPath = "BBS";
+    board.terminal.outputIsConsole = false;
+    board.files.files[kLedger] = before;
+    board.files.files["C:\\BBS\\DOOR.SYS"] = testing::dropFileBytes(52, "Ann", "20", "20");
+    board.files.removeError = c.removeError;
+    board.files.renameError = c.renameError;
+    runInFrame(board.host(), [&](RunState& r) { runRatioUpdate(r, ""); });
+    EXPECT_EQ(board.system.outcomes, std::vector<std::string>{c.outcome});
+    // Handed over while the signals held through the swap still wait.
+    EXPECT_TRUE(board.system.signalsHeldAtOutcome);
+    EXPECT_FALSE(board.system.endSignalsHeld);
+    EXPECT_FALSE(board.files.locked);
+    EXPECT_EQ(board.files.fileBytes(kLedger), c.ledger);
+    EXPECT_EQ(board.files.fileBytes(kWorkFile), c.workFile);
+  }
+}
+
 TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
   fake.files.files[kLedger] = "";
   fake.system.environmentEntries = {"comspec=/usr/bin/shell"};

@@ -28,7 +28,7 @@ TEST(StartSteps, ShowTheNo87ValueFirstOfAllOutput) {
     EXPECT_EQ(runInFrame(fake.host(),
                          [](RunState& run) {
                            writeThroughDos(run.console, "before");
-                           normalEnd(run);
+                           normalEnd(run, "report");
                          }),
               0);
     EXPECT_EQ(fake.terminal.standardOutput, c.first) << ::testing::PrintToString(c.environment);
@@ -42,7 +42,7 @@ TEST(StartSteps, TurnBreakCheckingOffForTheRunAndGiveItBackAtTheEnd) {
   runInFrame(fake.host(), [&](RunState& run) {
     offDuringRun = fake.system.breakCheckingOff;
     programModeDuringRun = fake.terminal.programMode;
-    normalEnd(run);
+    normalEnd(run, "report");
   });
   EXPECT_TRUE(offDuringRun);
   EXPECT_TRUE(programModeDuringRun);

@@ -8,35 +8,43 @@
 namespace tolvy {
 namespace {
 
-TEST(RunOutcome, HandsTheLauncherOneLineSayingHowTheRunEnded) {
+TEST(RunOutcome, AFailureHandsTheLauncherItsNumberAndReport) {
   struct Case {
     const char* what;
-    std::vector<float> figures;
-    std::optional<RunTimeError> failure;
+    RunTimeError failure;
     std::string line;
   } cases[] = {
-      {"two figures", {10.0f / 2060.0f, 206.0f}, {}, "report 4.854369E-03 206"},
-      {"negative figures", {-2.0f, -0.5f}, {}, "report -2 -.5"},
-      {"no figures", {}, {}, "report"},
-      {"a failure",
-       {1.0f},
-       RunTimeError(ErrorNumber::divisionByZero, {6, 1}),
+      {"a failure", RunTimeError(ErrorNumber::divisionByZero, {6, 1}),
        "error 11 Division by zero in module TOLVY10  at address 0006:0001"},
-      {"a failure without a place",
-       {},
-       RunTimeError(ErrorNumber::dosMemoryArenaError, {1, 2}),
+      {"a failure without a place", RunTimeError(ErrorNumber::dosMemoryArenaError, {1, 2}),
        "error 38915 DOS memory-arena error"},
   };
   for (const Case& c : cases) {
     testing::FakeHost fake;
     fake.terminal.outputIsConsole = false;
     runInFrame(fake.host(), [&](RunState& run) {
-      run.reportedFigures = c.figures;
-      if (c.failure) raiseRunTimeError(c.failure->number(), c.failure->place());
-      normalEnd(run);
+      raiseRunTimeError(c.failure.number(), c.failure.place());
+      normalEnd(run, "report");
     });
     EXPECT_EQ(fake.system.outcomes, std::vector<std::string>{c.line}) << c.what;
   }
+}
+
+TEST(RunOutcome, ANormalEndHandsTheProgramsLineBeforeHeldSignalsAreLetGo) {
+  testing::FakeHost fake;
+  fake.terminal.outputIsConsole = false;
+  runInFrame(fake.host(), [&](RunState& run) {
+    run.swapGuard.holdEndSignals();
+    normalEnd(run, "report .5 2 ledger=replaced");
+  });
+  EXPECT_EQ(fake.system.outcomes, std::vector<std::string>{"report .5 2 ledger=replaced"});
+  EXPECT_TRUE(fake.system.signalsHeldAtOutcome);
+  EXPECT_FALSE(fake.system.endSignalsHeld);
+}
+
+TEST(RunOutcome, AFigureLosesItsLeadingBlank) {
+  EXPECT_EQ(outcomeFigure(" 4.854369E-03"), "4.854369E-03");
+  EXPECT_EQ(outcomeFigure("-.5"), "-.5");
 }
 
 }  // namespace

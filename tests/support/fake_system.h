@@ -24,6 +24,7 @@ class FakeSystem final : public host::System {
   int breakCheckingChanges = 0;  // calls of setBreakCheckingOff
   bool endSignalsHeld = false;
   std::vector<std::string> outcomes;  // every line handed to the launcher
+  bool signalsHeldAtOutcome = false;  // whether the last line came while they were held
 
   const std::vector<std::string>& environment() override { return environmentEntries; }
   host::DosError runProgram(std::string_view path,
@@ -38,7 +39,10 @@ class FakeSystem final : public host::System {
     ++breakCheckingChanges;
   }
   void holdEndSignals(bool hold) override { endSignalsHeld = hold; }
-  void reportOutcome(std::string_view line) override { outcomes.emplace_back(line); }
+  void reportOutcome(std::string_view line) override {
+    outcomes.emplace_back(line);
+    signalsHeldAtOutcome = endSignalsHeld;
+  }
 };
 
 }  // namespace tolvy::testing

@@ -62,7 +62,7 @@ TEST_P(ClosingPrompt, WaitsForAKeyOnlyAfterAFailureOnAnUnredirectedConsole) {
   auto host = fake.host();
   const int exitCode = runInFrame(host, [&](RunState& run) {
     if (c.fails) raiseRunTimeError(ErrorNumber::fileNotFound, {4, 1});
-    normalEnd(run);
+    normalEnd(run, "report");
   });
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(fake.terminal.keysAwaited, c.keysAwaited);

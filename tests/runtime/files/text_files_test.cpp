@@ -471,7 +471,7 @@ TEST(TextFilesEndSteps, ReportAFailedCloseAndStillEnd) {
     writeLine(run.files, 1, "a", kAt);
     writeLine(run.files, 2, "b", kAt);
     fake.files.fileSizeLimit = 1;
-    normalEnd(run);
+    normalEnd(run, "report");
   });
   const std::string& out = fake.terminal.standardOutput;
   const std::size_t first = out.find("Disk full");
