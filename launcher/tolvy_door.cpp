@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "launcher/door_options.h"
@@ -57,15 +58,37 @@ std::string signalName(int signal) {
   }
 }
 
+// What the swap left, as tolvy saw it afterwards: only "replaced" saved the update.
+std::string unsavedSwap(std::string_view ledger) {
+  if (ledger == "unchanged") {
+    return "the ledger was not replaced: tolvy.dat is as it was, the update is left in tolvy.tmp";
+  }
+  if (ledger == "missing") {
+    return "the ledger was not replaced: there is no tolvy.dat, the update is left in "
+           "tolvy.tmp for the next run";
+  }
+  return "tolvy did not say whether the ledger was replaced";
+}
+
 // What tolvy's end means for the log and the exit status.
 int describeEnd(const TolvyEnd& end, LogEntry& entry) {
   int status = kFailureReport;
   const std::string& outcome = end.outcome.value_or("");
   if (outcome == "report" || outcome.starts_with("report ")) {
-    const std::size_t figures = outcome.find(' ');
-    entry.outcome.emplace_back("report",
-                               figures == std::string::npos ? "" : outcome.substr(figures + 1));
-    status = kNormalEnd;
+    // "report 4.854369E-03 206 ledger=replaced"
+    std::string_view figures = std::string_view(outcome).substr(std::string_view("report").size());
+    std::string_view ledger;
+    if (const std::size_t at = figures.rfind(" ledger="); at != std::string_view::npos) {
+      ledger = figures.substr(at + std::string_view(" ledger=").size());
+      figures = figures.substr(0, at);
+    }
+    if (figures.starts_with(' ')) figures.remove_prefix(1);
+    entry.outcome.emplace_back("report", std::string(figures));
+    if (ledger == "replaced") {
+      status = kNormalEnd;
+    } else {
+      entry.outcome.emplace_back("failure", unsavedSwap(ledger));
+    }
   } else if (outcome.starts_with("error ")) {
     // "error 11 Division by zero in module ...": the report's text after the number.
     const std::size_t text = outcome.find(' ', 6);

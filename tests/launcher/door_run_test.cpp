@@ -133,6 +133,39 @@ TEST(DoorRun, RemovesAnInheritedComspecUnlessOneIsGiven) {
   }
 }
 
+// Interpreters that leave a command undone, as a host refuses it: the report is on the
+// screen, but the update did not reach the ledger, and the launcher must not call it saved.
+TEST(DoorRun, ASwapLeftUndoneEndsWithExitStatusOne) {
+  struct Case {
+    std::string what;
+    std::string interpreter;
+    std::optional<std::string> ledger;
+    std::string failure;
+  } cases[] = {
+      {"del refused", "#!/bin/sh\n[ \"$2\" = 'del tolvy.dat' ] && echo Access denied\n",
+       "Bob  1  1  2  2\r\n",
+       "the ledger was not replaced: tolvy.dat is as it was, the update is left in tolvy.tmp"},
+      {"ren refused", "#!/bin/sh\n[ \"$2\" = 'del tolvy.dat' ] && rm tolvy.dat\n", std::nullopt,
+       "the ledger was not replaced: there is no tolvy.dat, the update is left in tolvy.tmp for "
+       "the next run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorBoard board;
+    board.ledger().writeFile("shell.sh", c.interpreter);
+    ASSERT_EQ(::chmod(board.ledger().pathOf("shell.sh").c_str(), 0755), 0);
+    board.ledger().writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
+    board.writeDropFile("node1/DOOR.SYS", dropFileBytes(52, "Ann", "20", "10", "\n"));
+    const RunResult result = board.run({"--comspec", "./shell.sh", board.pathOf("node1/DOOR.SYS")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(board.ledger().readFile("tolvy.dat"), c.ledger);
+    EXPECT_EQ(board.ledger().readFile("tolvy.tmp"), "Bob  1  1  2  2\r\nAnn  .5  2  10  20\r\n");
+    ASSERT_EQ(board.logLines().size(), 1u);
+    EXPECT_TRUE(board.logLines()[0].ends_with(" report=\".5 2\" failure=\"" + c.failure + "\""))
+        << board.logLines()[0];
+  }
+}
+
 TEST(DoorRun, ItsOwnErrorsExitWithTwoNameThePathAndRunNoTolvy) {
   DoorBoard board;
   board.writeDropFile("node1/DOOR.SYS", dropFileBytes(52, "Ann", "20", "10"));

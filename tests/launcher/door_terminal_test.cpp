@@ -101,7 +101,8 @@ TEST(DoorRunSignals, ATerminationDuringTheSwapLetsTheSwapFinishFirst) {
   EXPECT_EQ(board.ledger().readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  .5  2  10  20\r\n");
   EXPECT_FALSE(board.ledger().exists("tolvy.tmp"));
   ASSERT_EQ(board.logLines().size(), 1u);
-  EXPECT_TRUE(board.logLines()[0].ends_with(" messages=\"10\" signal=\"SIGTERM\""))
+  // The record was written before the held signal ended the run, and the log says both.
+  EXPECT_TRUE(board.logLines()[0].ends_with(" messages=\"10\" report=\".5 2\" signal=\"SIGTERM\""))
       << board.logLines()[0];
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
 }

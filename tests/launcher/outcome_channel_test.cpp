@@ -34,7 +34,8 @@ TEST(OutcomeChannel, GoesOnlyToTheDescriptorNamedAndChangesNothingElse) {
     std::string outcome;  // what descriptor 3 received
   } cases[] = {
       {"no variable", dropFileBytes(52, "Ann", "20", "10"), "", ""},
-      {"a report", dropFileBytes(52, "Ann", "20", "10"), "TOLVY_OUTCOME_FD=3", "report .5 2\n"},
+      {"a report", dropFileBytes(52, "Ann", "20", "10"), "TOLVY_OUTCOME_FD=3",
+       "report .5 2 ledger=replaced\n"},
       {"a failure", dropFileBytes(52, "Ann", "20", "0"), "TOLVY_OUTCOME_FD=3",
        "error 11 Division by zero in module TOLVY10  at address 0006:0001\n"},
       {"a standard handle", dropFileBytes(52, "Ann", "20", "10"), "TOLVY_OUTCOME_FD=1", ""},
