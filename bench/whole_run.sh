@@ -21,14 +21,8 @@ build=${1:-$top/build-release}
 sizes=${SIZES:-1000 10000 100000 1000000}
 repeats=${REPEATS:-16}
 
-"$top/scripts/install-deps"
 # GNU time tells the peak memory; only this benchmark needs it.
-if [ ! -x /usr/bin/time ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq time
-fi
+"$top/scripts/install-deps" time
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVY_TESTS=OFF -DTOLVY_BENCH=OFF \
     >/dev/null
