@@ -167,6 +167,21 @@ constexpr int lowestMarkedByte(std::uint64_t marks) {
   return std::countr_zero(marks) / 8;
 }
 
+// Eight bytes as one word: `value` at `place`, `neighbour` at every other.
+constexpr std::uint64_t wordWith(unsigned value, int place, unsigned neighbour) {
+  std::uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = word << 8 | (i == place ? value : neighbour);
+  return word;
+}
+
+// Where the first control byte of that word stands; 8 when there is none.
+constexpr int firstControlByte(unsigned value, int place, unsigned neighbour) {
+  for (int i = 0; i < 8; ++i) {
+    if ((i == place ? value : neighbour) < ' ') return i;
+  }
+  return 8;
+}
+
 // Every byte value at every place of a word whose other bytes are all one of the neighbours
 // that matter (a NUL, the edges of the control range, 7Fh and the top-bit bytes): the lowest
 // mark is at the first control byte, or there is none.
@@ -174,14 +189,8 @@ constexpr bool lowestMarkIsFirstControlByte() {
   for (const unsigned neighbour : {0x00U, 0x1FU, 0x20U, 0x7FU, 0x80U, 0xFFU}) {
     for (unsigned value = 0; value < 256; ++value) {
       for (int place = 0; place < 8; ++place) {
-        std::uint64_t word = 0;
-        int first = 8;
-        for (int i = 7; i >= 0; --i) {
-          const unsigned byte = i == place ? value : neighbour;
-          word = word << 8 | byte;
-          if (byte < ' ') first = i;
-        }
-        if (lowestMarkedByte(controlBytes(word)) != first) return false;
+        const std::uint64_t marks = controlBytes(wordWith(value, place, neighbour));
+        if (lowestMarkedByte(marks) != firstControlByte(value, place, neighbour)) return false;
       }
     }
   }
