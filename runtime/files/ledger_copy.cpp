@@ -144,12 +144,12 @@ class RecordMap {
   std::size_t filled_;
 };
 
-// Whether the line from `start` to its first control byte at `end` is carried over as it
-// stands: that byte is a CR, a LF follows it in the record, and the cheap test fails.
-inline bool carriedAsItStands(const char* bytes, std::size_t filled, std::size_t start,
-                              std::size_t end, const CheapLineTest& cheap) {
-  return end + 1 < filled && bytes[end] == '\r' && bytes[end + 1] == '\n' &&
-         !cheap.passes(std::string_view(bytes + start, end - start));
+// Whether the line from `start` to its first control byte at `end` is not carried over as
+// it stands: that byte is no CR, no LF follows it in the record, or the cheap test passes.
+inline bool notCarriedAsItStands(const char* bytes, std::size_t filled, std::size_t start,
+                                 std::size_t end, const CheapLineTest& cheap) {
+  return end + 1 >= filled || bytes[end] != '\r' || bytes[end + 1] != '\n' ||
+         cheap.passes(std::string_view(bytes + start, end - start));
 }
 
 // The first line from `start` on that is not carried over as it stands: where it starts
@@ -178,7 +178,10 @@ LineAhead skipCarriedLines(const RecordMap& map, const char* bytes, std::size_t 
       if (start > word * 64) marks = marksPast(marks, start - word * 64);
     }
     const std::size_t end = word * 64 + lowestMark(marks);
-    if (!carriedAsItStands(bytes, filled, start, end, cheap)) return {start, end};
+    // Nearly every line is carried: the loop is laid out for that.
+    if (notCarriedAsItStands(bytes, filled, start, end, cheap)) [[unlikely]] {
+      return {start, end};
+    }
     start = end + 2;
     marks = withoutLowestMark(withoutLowestMark(marks));
   }
