@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "runtime/files/ledger_copy.h"
 #include "runtime/files/text_files.h"
 
 namespace {

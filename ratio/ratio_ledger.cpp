@@ -5,6 +5,7 @@
 
 #include "ratio/ledger_record.h"
 #include "runtime/files/file_entries.h"
+#include "runtime/files/ledger_copy.h"
 #include "runtime/interpreter/command_line.h"
 #include "runtime/run_frame.h"
 

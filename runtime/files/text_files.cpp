@@ -7,9 +7,9 @@
 #include <new>
 #include <optional>
 
-#include "runtime/files/control_byte_map.h"
 #include "runtime/files/dos_failures.h"
 #include "runtime/files/file_names.h"
+#include "runtime/files/open_file.h"
 #include "text/ascii_case.h"
 
 namespace tolvy {
@@ -18,50 +18,16 @@ using host::DosError;
 
 namespace {
 
-constexpr std::size_t kBufferSize = kRecordSize;
 constexpr std::size_t kPieceSize = 255;  // the work area a line is gathered in
 constexpr char kEndOfFileMark = 0x1A;
 
 }  // namespace
-
-struct OpenFile {
-  FileMode mode = FileMode::input;
-  host::Handle handle = 0;
-  std::string fullPath;
-  bool device = false;
-  std::size_t capacity = kBufferSize;  // one byte for a character device
-  std::array<char, kBufferSize> buffer{};
-  std::size_t filled = 0;    // input: bytes the last refill gave
-  std::size_t position = 0;  // input: the next byte to take
-  bool atEnd = false;
-  std::size_t waiting = 0;  // output: bytes not yet written out
-  bool cutPending = false;
-  std::string line;  // input: a line gathered byte by byte or across records; kept for the next
-};
 
 void OpenFileDeleter::operator()(OpenFile* file) const {
   delete file;
 }
 
 namespace {
-
-bool validChannel(int channel) {
-  return channel >= 1 && channel <= 255;
-}
-
-OpenFile* channelFile(TextFiles& files, int channel, FailurePlace at) {
-  if (!validChannel(channel)) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
-  OpenFile* file = files.channels[static_cast<std::size_t>(channel)].get();
-  if (file == nullptr) raiseRunTimeError(ErrorNumber::badFileNameOrNumber, at);
-  return file;
-}
-
-// The channel as writeLine takes it.
-OpenFile* outputFile(TextFiles& files, int channel, FailurePlace at) {
-  OpenFile* file = channelFile(files, channel, at);
-  if (file->mode != FileMode::output) raiseRunTimeError(ErrorNumber::badFileMode, at);
-  return file;
-}
 
 // An existing file is not emptied on opening; a missing one is created, and opened again
 // the way an existing one would be.
@@ -123,8 +89,9 @@ void putByte(TextFiles& files, int channel, OpenFile& file, char byte, FailurePl
   file.buffer[file.waiting++] = byte;
 }
 
-// Byte by byte in effect: the buffer is written out only when a byte comes and it is full,
-// but a disk file's bytes are copied as many at a time as fit.
+}  // namespace
+
+// A disk file's bytes are copied as many at a time as fit.
 void putBytes(TextFiles& files, int channel, OpenFile& file, std::string_view bytes,
               FailurePlace at) {
   if (file.device) {
@@ -140,7 +107,6 @@ void putBytes(TextFiles& files, int channel, OpenFile& file, std::string_view by
   }
 }
 
-// Fills the buffer again once it is used up; false at the end of the data.
 bool refill(host::FileStore& store, OpenFile& file, FailurePlace at) {
   const host::DosResult<std::size_t> got =
       store.read(file.handle, std::span<char>(file.buffer.data(), file.capacity));
@@ -153,6 +119,8 @@ bool refill(host::FileStore& store, OpenFile& file, FailurePlace at) {
   file.position = 0;
   return true;
 }
+
+namespace {
 
 // The next byte of an input channel; nothing at the end of the data or at a disk file's
 // end-of-file mark.
@@ -173,16 +141,6 @@ void putBack(OpenFile& file) {
   --file.position;
 }
 
-// Runs a change to a text; text memory running out is the run's own failure.
-template <typename Change>
-inline void inStringSpace(FailurePlace at, const Change& change) {
-  try {
-    change();
-  } catch (const std::bad_alloc&) {
-    raiseRunTimeError(ErrorNumber::outOfStringSpace, at);
-  }
-}
-
 constexpr std::array<bool, 256> kHasRule = [] {
   std::array<bool, 256> rule{};
   for (const char byte : {'\r', '\n', '\0', kEndOfFileMark}) {
@@ -193,10 +151,52 @@ constexpr std::array<bool, 256> kHasRule = [] {
 
 constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 
-// The lowest byte marked is below a blank; those above it may be marked by its borrow.
+// Marks the first control byte (below a blank) of eight taken as one word, the first byte
+// lowest: a mark is a byte's top bit. Taking 20h from every byte at once leaves a byte's top
+// bit set when the byte was below 20h and went below zero, or when it had that bit already,
+// which `& ~word` takes off again. A byte that goes below zero borrows 1 from the byte above
+// it, so a byte right above a control byte may be marked too: 1Fh then 20h (the word 201Fh)
+// less 2020h is FFFFh, and both are marked. No borrow comes before the first control byte,
+// so the lowest mark is always right; it is the only one the callers look at.
 constexpr std::uint64_t controlBytes(std::uint64_t word) {
   return (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
 }
+
+// Which byte the lowest mark stands at; 8 when none is marked.
+constexpr int lowestMarkedByte(std::uint64_t marks) {
+  return std::countr_zero(marks) / 8;
+}
+
+// Eight bytes as one word: `value` at `place`, `neighbour` at every other.
+constexpr std::uint64_t wordWith(unsigned value, int place, unsigned neighbour) {
+  std::uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = word << 8 | (i == place ? value : neighbour);
+  return word;
+}
+
+// Where the first control byte of that word stands; 8 when there is none.
+constexpr int firstControlByte(unsigned value, int place, unsigned neighbour) {
+  for (int i = 0; i < 8; ++i) {
+    if ((i == place ? value : neighbour) < ' ') return i;
+  }
+  return 8;
+}
+
+// Every byte value at every place of a word whose other bytes are all one of the neighbours
+// that matter (a NUL, the edges of the control range, 7Fh and the top-bit bytes): the lowest
+// mark is at the first control byte, or there is none.
+constexpr bool lowestMarkIsFirstControlByte() {
+  for (const unsigned neighbour : {0x00U, 0x1FU, 0x20U, 0x7FU, 0x80U, 0xFFU}) {
+    for (unsigned value = 0; value < 256; ++value) {
+      for (int place = 0; place < 8; ++place) {
+        const std::uint64_t marks = controlBytes(wordWith(value, place, neighbour));
+        if (lowestMarkedByte(marks) != firstControlByte(value, place, neighbour)) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(lowestMarkIsFirstControlByte());
 
 // countPrintableBytes from `at` on, when fewer than sixteen bytes are left or one of the
 // sixteen there is a control byte: eight at a time, then one.
@@ -207,7 +207,7 @@ std::size_t countPrintableBytesFrom(const char* bytes, std::size_t count, std::s
     const std::uint64_t below = controlBytes(word);
     if (below == 0) continue;
     if constexpr (std::endian::native == std::endian::little) {
-      return at + static_cast<std::size_t>(std::countr_zero(below) / 8);
+      return at + static_cast<std::size_t>(lowestMarkedByte(below));
     }
     break;
   }
@@ -230,7 +230,7 @@ inline std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
     // Taken from the marks at hand rather than looked for again eight at a time.
     if constexpr (std::endian::native == std::endian::little) {
       const std::uint64_t below = belowFirst != 0 ? belowFirst : belowSecond;
-      return at + (belowFirst != 0 ? 0 : 8) + static_cast<std::size_t>(std::countr_zero(below) / 8);
+      return at + (belowFirst != 0 ? 0 : 8) + static_cast<std::size_t>(lowestMarkedByte(below));
     }
     break;
   }
@@ -355,6 +355,14 @@ void gatherLine(host::FileStore& store, OpenFile& file, std::optional<char> byte
   }
   line.finish();
 }
+
+}  // namespace
+
+void gatherRestOfLine(host::FileStore& store, OpenFile& file, std::string& into, FailurePlace at) {
+  gatherLine(store, file, takeByte(store, file, at), into, at);
+}
+
+namespace {
 
 // A line of a disk file whose printable bytes run to the end of the buffer: they are kept,
 // the buffer is refilled, and the line most often ends within the next record. Given from
@@ -484,217 +492,24 @@ void writeLine(TextFiles& files, int channel, std::string_view text, FailurePlac
   putBytes(files, channel, *file, "\r\n", at);
 }
 
-namespace {
-
-// The cheap test of a replacement: the length, then the beginning's last eight bytes and
-// its first eight, each compared at once with the bit that tells a letter's case left out
-// (folding changes no other bit). The last come first: names that share a start (numbered
-// handles, a common first name) differ there. What passes may still differ; the exact rule
-// tells.
-class CheapLineTest {
- public:
-  explicit CheapLineTest(const LineReplacement& replacement)
-      : beginning_(replacement.beginning),
-        shortest_(std::max(replacement.shortest, replacement.beginning.size())) {
-    if (beginning_.size() < 8) return;  // compared byte by byte
-    first_ = text::asciiWordAt(beginning_.data()) & kNoCaseBit;
-    last_ = text::asciiWordAt(beginning_.data() + beginning_.size() - 8) & kNoCaseBit;
-  }
-
-  bool passes(std::string_view line) const {
-    if (line.size() < shortest_) return false;
-    if (beginning_.size() < 8) return text::beginsWithFolded(line, beginning_);
-    return (text::asciiWordAt(line.data() + beginning_.size() - 8) & kNoCaseBit) == last_ &&
-           (text::asciiWordAt(line.data()) & kNoCaseBit) == first_;
-  }
-
- private:
-  static constexpr std::uint64_t kNoCaseBit = ~(kEveryByte * 0x20);
-  std::string_view beginning_;
-  std::size_t shortest_;
-  std::uint64_t first_ = 0;
-  std::uint64_t last_ = 0;
-};
-
-// The control bytes of the record that a refill gave, one after another.
-class ControlByteScan {
- public:
-  ControlByteScan(const std::array<char, kBufferSize>& buffer, std::size_t filled)
-      : words_(mapControlBytes(buffer)), filled_(filled) {
-    // Bytes past those the refill gave are left from before.
-    for (std::size_t word = filled / 64; word < kBufferSize / 64; ++word) {
-      words_[word] &= word == filled / 64 ? (std::uint64_t{1} << (filled % 64)) - 1 : 0;
-    }
-  }
-
-  /// Where the first control byte at or after `from` (at most `filled`) stands; `filled`
-  /// when none does.
-  std::size_t next(std::size_t from) const {
-    const std::uint64_t bits = words_[from / 64] >> (from % 64);
-    if (bits != 0) return from + static_cast<std::size_t>(std::countr_zero(bits));
-    for (std::size_t word = from / 64 + 1; word < words_.size(); ++word) {
-      if (words_[word] != 0) {
-        return word * 64 + static_cast<std::size_t>(std::countr_zero(words_[word]));
-      }
-    }
-    return filled_;
-  }
-
-  /// The map, bytes past `filled` unmarked, and a last word with none marked.
-  std::span<const std::uint64_t> words() const { return words_; }
-
- private:
-  ControlByteMap words_;
-  std::size_t filled_;
-};
-
-// The first line from `position` on that is not carried over as it stands (printable bytes
-// and CR LF, not taken by the cheap test): where it starts and where its first control byte
-// stands. Every ledger line passes through this loop.
-struct LineAhead {
-  std::size_t start;
-  std::size_t end;
-};
-
-LineAhead skipCarriedLines(const ControlByteScan& controls, const char* buffer, std::size_t filled,
-                           std::size_t position, const CheapLineTest& cheap) {
-  // The marks still ahead in one word of the map, taken off as their bytes are passed, so
-  // that one line's end does not wait on the last: a line's CR and LF are the lowest two,
-  // or the CR is the word's last and the LF the next word's first.
-  const std::span<const std::uint64_t> words = controls.words();
-  std::size_t word = position / 64;
-  std::uint64_t marks = words[word] & (~std::uint64_t{0} << (position % 64));
-  for (;;) {
-    while (marks == 0) {
-      if (++word == words.size()) return {position, filled};
-      marks = words[word];
-      if (position > word * 64) marks &= ~std::uint64_t{0} << (position - word * 64);
-    }
-    const std::size_t end = word * 64 + static_cast<std::size_t>(std::countr_zero(marks));
-    if (end + 1 >= filled || buffer[end] != '\r' || buffer[end + 1] != '\n' ||
-        cheap.passes(std::string_view(buffer + position, end - position))) {
-      return {position, end};
-    }
-    position = end + 2;
-    marks &= marks - 1;
-    marks &= marks - 1;
-  }
+bool replacesLine(const LineReplacement& replacement, std::string_view line) {
+  return line.size() >= replacement.shortest &&
+         text::beginsWithFolded(line, replacement.beginning) && replacement.rule(line);
 }
 
-}  // namespace
-
-std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement& replacement,
-                      const LineCopyPlaces& at) {
-  OpenFile* const input = channelFile(files, from, at.endTest);
-  if (input->mode != FileMode::input) raiseRunTimeError(ErrorNumber::badFileMode, at.endTest);
-  const CheapLineTest cheap(replacement);
-  const auto replaces = [&](std::string_view line) {
-    return cheap.passes(line) && replacement.rule(line);
-  };
-  std::size_t count = 0;
-  const auto writeLineOrRecord = [&](std::string_view line, bool own) {
-    if (own) {
+std::size_t copyLinesOneByOne(TextFiles& files, int from, int to,
+                              const LineReplacement& replacement, const LineCopyPlaces& at) {
+  std::size_t replaced = 0;
+  while (!atEndOfFile(files, from, at.endTest)) {
+    const std::string_view line = readLine(files, from, at.read);
+    if (replacesLine(replacement, line)) {
       writeLine(files, to, replacement.replacement, at.writeReplacement);
-      ++count;
+      ++replaced;
     } else {
       writeLine(files, to, line, at.writeLine);
     }
-  };
-  const auto writeLineOrReplacement = [&](std::string_view line) {
-    writeLineOrRecord(line, replaces(line));
-  };
-  // A line that ran to the end of the last record: its first bytes, kept in the channel's
-  // store while the buffer was refilled, then the whole line.
-  std::string& spanning = input->line;
-  bool lineRunsOn = false;
-
-  for (;;) {
-    if (input->device || input->atEnd) {
-      if (atEndOfFile(files, from, at.endTest)) return count;
-      writeLineOrReplacement(readLine(files, from, at.read));
-      continue;
-    }
-    // The lines of the record that end in a carriage return, in one pass over it. Those
-    // followed by a line feed and not replaced come out as they stand, which is what
-    // writeLine would write for them: they are carried over together, before the buffer is
-    // refilled and before anything else is written, so that every transfer comes as it
-    // would line by line.
-    const char* const buffer = input->buffer.data();
-    const std::size_t filled = input->filled;
-    const ControlByteScan controls(input->buffer, filled);
-    std::size_t position = input->position;
-    std::size_t carriedFrom = position;
-    const auto writeCarried = [&] {
-      if (carriedFrom == position) return;
-      putBytes(files, to, *outputFile(files, to, at.writeLine),
-               std::string_view(buffer + carriedFrom, position - carriedFrom), at.writeLine);
-    };
-    std::size_t end = filled;  // the first control byte of the line at hand
-    const auto endsInCarriageReturn = [&] { return end + 1 < filled && buffer[end] == '\r'; };
-
-    if (lineRunsOn) {
-      lineRunsOn = false;
-      end = controls.next(position);
-      if (!endsInCarriageReturn()) {
-        // Anything else from here byte by byte, as the rules read.
-        gatherLine(files.store, *input, takeByte(files.store, *input, at.read), spanning, at.read);
-        writeLineOrReplacement(spanning);
-        continue;
-      }
-      const std::size_t kept = spanning.size();
-      inStringSpace(at.read, [&] { spanning.append(buffer, end); });
-      const bool lineFeed = buffer[end + 1] == '\n';
-      const bool own = replaces(spanning);
-      position = end + (lineFeed ? 2 : 1);
-      input->position = position;
-      if (own || !lineFeed) {
-        writeLineOrRecord(spanning, own);
-        carriedFrom = position;
-      } else {
-        // Its first bytes now, the rest with the lines carried over after it.
-        putBytes(files, to, *outputFile(files, to, at.writeLine),
-                 std::string_view(spanning.data(), kept), at.writeLine);
-        carriedFrom = 0;
-      }
-    }
-
-    for (;;) {
-      const LineAhead ahead = skipCarriedLines(controls, buffer, filled, position, cheap);
-      position = ahead.start;
-      end = ahead.end;
-      if (!endsInCarriageReturn()) break;
-      const std::string_view within(buffer + position, end - position);
-      const bool lineFeed = buffer[end + 1] == '\n';
-      const std::size_t next = end + (lineFeed ? 2 : 1);
-      // A line with its line feed stopped the skip by passing the cheap test.
-      const bool own = lineFeed ? replacement.rule(within) : replaces(within);
-      if (own || !lineFeed) {
-        writeCarried();
-        input->position = next;
-        writeLineOrRecord(within, own);
-        carriedFrom = next;
-      }
-      position = next;
-    }
-    writeCarried();
-    input->position = position;
-
-    if (end == filled && position < filled) {
-      // Printable bytes to the end of the record: a line that most often ends early in the
-      // next one.
-      inStringSpace(at.read, [&] { spanning.assign(buffer + position, filled - position); });
-      input->position = filled;
-      if (refill(files.store, *input, at.read)) {
-        lineRunsOn = true;
-      } else {
-        writeLineOrReplacement(spanning);  // the data's last line
-      }
-      continue;
-    }
-    // The end test is false while printable bytes stand in the buffer.
-    if (atEndOfFile(files, from, at.endTest)) return count;
-    writeLineOrReplacement(readLine(files, from, at.read));
   }
+  return replaced;
 }
 
 void closeChannels(TextFiles& files, std::span<const int> channels, FailurePlace at) {

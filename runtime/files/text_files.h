@@ -60,7 +60,7 @@ class LineTest {
   bool (*call_)(const void* test, std::string_view line);
 };
 
-/// Which lines copyLines replaces, and by what. The exact rule is asked only about a line
+/// Which lines a line copy replaces, and by what. The exact rule is asked only about a line
 /// that passes the cheap test: at least `shortest` bytes, beginning with `beginning` (A to
 /// Z and a to z taken as the same letters). The rule must hold for no other line.
 struct LineReplacement {
@@ -70,7 +70,7 @@ struct LineReplacement {
   std::string_view replacement;
 };
 
-/// Where copyLines reports a failure, as the statements it stands for would.
+/// Where a line copy reports a failure, as the statements it stands for would.
 struct LineCopyPlaces {
   FailurePlace endTest;           // atEndOfFile on the input
   FailurePlace read;              // readLine
@@ -78,12 +78,14 @@ struct LineCopyPlaces {
   FailurePlace writeLine;         // writeLine of a line carried over
 };
 
-/// Until the input channel is at its end, reads each line and writes to the output channel
-/// either the replacement, for a line that the replacement's test takes, or the line
-/// itself; gives how many lines were replaced. The same as atEndOfFile, readLine and
-/// writeLine one line after another, transfers and failures included, but lines within one
-/// record that are carried over with their line end unchanged are copied together.
-std::size_t copyLines(TextFiles& files, int from, int to, const LineReplacement& replacement,
-                      const LineCopyPlaces& at);
+/// Whether the replacement takes the line: the cheap test read plainly, then the exact rule.
+bool replacesLine(const LineReplacement& replacement, std::string_view line);
+
+/// The plain copy: until the input channel is at its end, reads each line and writes to the
+/// output channel either the replacement, for a line that the replacement takes, or the line
+/// itself; gives how many lines were replaced. atEndOfFile, readLine and writeLine one line
+/// after another, with their failure places; the ledger copy (ledger_copy.h) is held to it.
+std::size_t copyLinesOneByOne(TextFiles& files, int from, int to,
+                              const LineReplacement& replacement, const LineCopyPlaces& at);
 
 }  // namespace tolvy

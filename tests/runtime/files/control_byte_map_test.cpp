@@ -15,19 +15,28 @@ ControlByteMap mapByteByByte(const std::array<char, kRecordSize>& record) {
   return map;
 }
 
+// Any byte, one at the edges of the control range (1Fh, 20h), one with the top bit set, or a
+// printable one, in turns drawn.
+char randomByte(std::mt19937& random) {
+  switch (random() % 4) {
+    case 0:
+      return static_cast<char>(random() % 256);
+    case 1:
+      return static_cast<char>(0x1F + random() % 2);
+    case 2:
+      return static_cast<char>(0x80 + random() % 128);
+    default:
+      return static_cast<char>(0x20 + random() % 0x60);
+  }
+}
+
 // Every byte value at every place in a word and in a block, among neighbours of every kind:
 // the edges of the control range (1Fh, 20h), bytes with the top bit set, NUL and 7Fh.
 TEST(ControlByteMap, MarksExactlyTheBytesBelowABlankWhateverStandsBesideThem) {
   std::mt19937 random(512);
   std::array<char, kRecordSize> record{};
   for (int round = 0; round < 400; ++round) {
-    for (char& byte : record) {
-      const unsigned kind = random() % 4;
-      byte = static_cast<char>(kind == 0   ? random() % 256
-                               : kind == 1 ? 0x1F + random() % 2
-                               : kind == 2 ? 0x80 + random() % 128
-                                           : 0x20 + random() % 0x60);
-    }
+    for (char& byte : record) byte = randomByte(random);
     record[static_cast<std::size_t>(round) % kRecordSize] = static_cast<char>(round % 256);
     SCOPED_TRACE(round);
     const ControlByteMap expected = mapByteByByte(record);
