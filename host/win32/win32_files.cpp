@@ -16,7 +16,7 @@ namespace {
 constexpr DWORD kShareForReading = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kShareForWriting = FILE_SHARE_READ;
 
-DosError lastWin32Error(Win32Call call) {
+DosError lastWin32Error(HostCall call) {
   return dosErrorFromWin32(::GetLastError(), call);
 }
 
@@ -107,7 +107,7 @@ DosResult<Handle> Win32Files::openResolved(const Win32Path& path, Access access,
                     access == Access::read ? kShareForReading : kShareForWriting, nullptr,
                     create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return fail(lastWin32Error(create ? Win32Call::create : Win32Call::open));
+    return fail(lastWin32Error(create ? HostCall::create : HostCall::open));
   }
   const Handle number = nextHandle_++;
   handles_[number] =
@@ -136,7 +136,7 @@ DosResult<std::size_t> Win32Files::read(Handle handle, std::span<char> buffer) {
   if (!::ReadFile(open->handle, buffer.data(), wanted, &got, nullptr)) {
     // A pipe whose writer has gone is at its end.
     if (::GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
-    return fail(lastWin32Error(Win32Call::read));
+    return fail(lastWin32Error(HostCall::read));
   }
   return static_cast<std::size_t>(got);
 }
@@ -147,7 +147,7 @@ DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> by
   open->written = true;
   if (bytes.empty()) {
     if (open->diskFile && !::SetEndOfFile(open->handle)) {
-      const DosError error = lastWin32Error(Win32Call::write);
+      const DosError error = lastWin32Error(HostCall::write);
       if (error != DosError::none) return fail(error);
     }
     return std::size_t{0};
@@ -157,7 +157,7 @@ DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> by
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 0x10000));
     DWORD put = 0;
     if (!::WriteFile(open->handle, bytes.data() + done, wanted, &put, nullptr)) {
-      const DosError error = lastWin32Error(Win32Call::write);
+      const DosError error = lastWin32Error(HostCall::write);
       if (error != DosError::none) return fail(error);
       break;  // a full disk or an exceeded quota: the write is short
     }
@@ -172,7 +172,7 @@ DosError Win32Files::seekToEnd(Handle handle) {
   if (open == nullptr) return fail(DosError::invalidHandle);
   // A device or a pipe has no position; DOS moves nothing there either.
   if (open->diskFile && !::SetFilePointerEx(open->handle, LARGE_INTEGER{}, nullptr, FILE_END)) {
-    return fail(lastWin32Error(Win32Call::seek));
+    return fail(lastWin32Error(HostCall::seek));
   }
   return DosError::none;
 }
@@ -184,10 +184,10 @@ DosError Win32Files::close(Handle handle) {
   handles_.erase(found);
   DosError error = DosError::none;
   if (open.written && open.diskFile && !::FlushFileBuffers(open.handle)) {
-    error = lastWin32Error(Win32Call::close);
+    error = lastWin32Error(HostCall::close);
   }
   if (!::CloseHandle(open.handle) && error == DosError::none) {
-    error = lastWin32Error(Win32Call::close);
+    error = lastWin32Error(HostCall::close);
   }
   return error == DosError::none ? error : fail(error);
 }
@@ -246,7 +246,7 @@ DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
   HANDLE entry = ::CreateFileW(resolved.value.path().c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return fail(lastWin32Error(Win32Call::open));
+  if (entry == INVALID_HANDLE_VALUE) return fail(lastWin32Error(HostCall::open));
   const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
   ::CloseHandle(entry);
   return diskFile ? kArchiveAttribute : kDeviceAttribute;
@@ -257,7 +257,7 @@ DosError Win32Files::remove(std::string_view fullPath) {
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return fail(DosError::fileNotFound);
   if (resolved.value.isDirectory) return fail(DosError::accessDenied);
-  if (!::DeleteFileW(resolved.value.path().c_str())) return fail(lastWin32Error(Win32Call::remove));
+  if (!::DeleteFileW(resolved.value.path().c_str())) return fail(lastWin32Error(HostCall::remove));
   return DosError::none;
 }
 
@@ -280,7 +280,7 @@ DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullP
   target.directory = source.value.directory;
   target.name = wideFromOem(text::lowerAscii(newName));
   if (!::MoveFileExW(source.value.path().c_str(), target.path().c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return fail(lastWin32Error(Win32Call::rename));
+    return fail(lastWin32Error(HostCall::rename));
   }
   return DosError::none;
 }

@@ -88,7 +88,7 @@ DosResult<std::vector<ListedEntry>> listDirectory(const std::wstring& directory)
     const DWORD error = ::GetLastError();
     // A root directory with nothing in it has not even "." to list.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return entries;
-    return dosErrorFromWin32(error, Win32Call::directoryLookup);
+    return dosErrorFromWin32(error, HostCall::directoryLookup);
   }
   do {
     const std::wstring_view name = found.cFileName;
@@ -103,7 +103,7 @@ DosResult<std::vector<ListedEntry>> listDirectory(const std::wstring& directory)
   } while (::FindNextFileW(listing, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(listing);
-  if (error != ERROR_NO_MORE_FILES) return dosErrorFromWin32(error, Win32Call::directoryLookup);
+  if (error != ERROR_NO_MORE_FILES) return dosErrorFromWin32(error, HostCall::directoryLookup);
   return entries;
 }
 

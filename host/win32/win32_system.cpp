@@ -128,7 +128,7 @@ DosError Win32System::runProgram(std::string_view path, const std::vector<std::s
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                         nullptr, &startup, &started)) {
-    return dosErrorFromWin32(::GetLastError(), Win32Call::start);
+    return dosErrorFromWin32(::GetLastError(), HostCall::start);
   }
   ::CloseHandle(started.hThread);
   ::WaitForSingleObject(started.hProcess, INFINITE);

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace tolvy::host {
+
+/// The kind of host call that failed, for a host's map from its system's error codes to DOS
+/// errors: some errors mean something else for one kind of call. directoryLookup is looking
+/// through a directory on the way to a file; start is starting a program.
+enum class HostCall {
+  open,
+  create,
+  read,
+  write,
+  seek,
+  close,
+  remove,
+  rename,
+  directoryLookup,
+  start
+};
+
+}  // namespace tolvy::host
