@@ -48,11 +48,10 @@ class MemoryStore final : public tolvy::host::FileStore, public tolvy::host::Dir
     work_.append(bytes.data(), bytes.size());
     return bytes.size();
   }
-  DosError seekToEnd(Handle) override { return DosError::none; }
-  DosError close(Handle) override { return DosError::none; }
+  DosResult<> seekToEnd(Handle) override { return {}; }
+  DosResult<> close(Handle) override { return {}; }
   DosResult<bool> isCharacterDevice(Handle) override { return false; }
-  DosError setRawMode(Handle) override { return DosError::none; }
-  DosError extendedError() override { return DosError::none; }
+  DosResult<> setRawMode(Handle) override { return {}; }
 
   char currentDrive() override { return 'C'; }
   DosResult<std::string> currentDirectory(char) override { return std::string(); }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The narrow seam between the run time and the operating system. Every method is
-// DOS-shaped: it answers with a value or a DosError, never throws, and holds no policy.
+// DOS-shaped: it answers with a value or a DosError, never throws, and holds no policy. A file
+// call's answer carries its extended error too (DosResult), so nothing of a failure is kept
+// between calls.
 //
 // Implemented by:
 // - the POSIX host, host/posix/ (built through host/native_host.h);
@@ -39,15 +41,13 @@ class FileStore {
   /// file at its current position.
   virtual DosResult<std::size_t> write(Handle handle, std::span<const char> bytes) = 0;
   /// 42h: moves the file pointer to the end of the file.
-  virtual DosError seekToEnd(Handle handle) = 0;
+  virtual DosResult<> seekToEnd(Handle handle) = 0;
   /// 3Eh: closes the handle; a handle opened for writing reaches the disk first.
-  virtual DosError close(Handle handle) = 0;
+  virtual DosResult<> close(Handle handle) = 0;
   /// 44h/00h: true when the handle is a character device (bit 7).
   virtual DosResult<bool> isCharacterDevice(Handle handle) = 0;
   /// 44h/01h: puts a character device into raw mode.
-  virtual DosError setRawMode(Handle handle) = 0;
-  /// 59h: the extended error of the last failed call.
-  virtual DosError extendedError() = 0;
+  virtual DosResult<> setRawMode(Handle handle) = 0;
 };
 
 /// Attribute bits as 43h/00h gives them: a directory, a disk file (archive), and a device or

@@ -60,11 +60,6 @@ PosixFiles::~PosixFiles() {
   for (const auto& [handle, open] : handles_) ::close(handle);
 }
 
-DosError PosixFiles::fail(DosError error) {
-  lastError_ = error;
-  return error;
-}
-
 const DosResult<WorkingDirectory>& PosixFiles::workingDirectory() {
   if (!working_) working_.emplace(readWorkingDirectory());
   return *working_;
@@ -81,7 +76,7 @@ DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath, Call call) {
   // Without a working directory every path is found from the root.
   const DosResult<HostPath> resolved =
       resolveHostPath(fullPath, working.ok() ? working.value : WorkingDirectory{});
-  if (!resolved.ok()) return fail(resolved.error);
+  if (!resolved.ok()) return resolved.error;
   return resolved;
 }
 
@@ -94,14 +89,13 @@ DosResult<Handle> PosixFiles::openResolved(const HostPath& path, int flags) {
     fd = ::open(path.path().c_str(), flags | kOpenFlags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return fail(
-        dosErrorFromErrno(errno, (flags & O_CREAT) != 0 ? HostCall::create : HostCall::open));
+    return dosErrorFromErrno(errno, (flags & O_CREAT) != 0 ? HostCall::create : HostCall::open);
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     // A directory opens for reading on POSIX, never on DOS.
     ::close(fd);
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   handles_[fd] = OpenHandle{.regularFile = S_ISREG(status.st_mode),
                             .characterDevice = S_ISCHR(status.st_mode)};
@@ -113,7 +107,7 @@ DosResult<Handle> PosixFiles::open(std::string_view fullPath, Access access) {
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) {
     keepLookup(fullPath, resolved.value, Call::create);
-    return fail(DosError::fileNotFound);
+    return DosError::fileNotFound;
   }
   return openResolved(resolved.value, access == Access::read ? O_RDONLY : O_WRONLY);
 }
@@ -131,24 +125,24 @@ DosResult<Handle> PosixFiles::create(std::string_view fullPath) {
 }
 
 DosResult<std::size_t> PosixFiles::read(Handle handle, std::span<char> buffer) {
-  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+  if (!handles_.contains(handle)) return DosError::invalidHandle;
   for (;;) {
     const ssize_t got = ::read(handle, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return fail(dosErrorFromErrno(errno, HostCall::read));
+    if (errno != EINTR) return dosErrorFromErrno(errno, HostCall::read);
   }
 }
 
 DosResult<std::size_t> PosixFiles::write(Handle handle, std::span<const char> bytes) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   found->second.written = true;
   if (bytes.empty()) {
     if (!found->second.regularFile) return std::size_t{0};
     const off_t position = ::lseek(handle, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(handle, position) != 0) {
       const DosError error = dosErrorFromErrno(errno, HostCall::write);
-      if (error != DosError::none) return fail(error);
+      if (error != DosError::none) return error;
     }
     return std::size_t{0};
   }
@@ -162,25 +156,25 @@ DosResult<std::size_t> PosixFiles::write(Handle handle, std::span<const char> by
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) {
       const DosError error = dosErrorFromErrno(errno, HostCall::write);
-      if (error != DosError::none) return fail(error);
+      if (error != DosError::none) return error;
     }
     break;  // a full disk or a size limit: the write is short
   }
   return done;
 }
 
-DosError PosixFiles::seekToEnd(Handle handle) {
-  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+DosResult<> PosixFiles::seekToEnd(Handle handle) {
+  if (!handles_.contains(handle)) return DosError::invalidHandle;
   // A device or a pipe has no position; DOS moves nothing there either.
   if (::lseek(handle, 0, SEEK_END) < 0 && errno != ESPIPE) {
-    return fail(dosErrorFromErrno(errno, HostCall::seek));
+    return dosErrorFromErrno(errno, HostCall::seek);
   }
   return DosError::none;
 }
 
-DosError PosixFiles::close(Handle handle) {
+DosResult<> PosixFiles::close(Handle handle) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   DosError error = DosError::none;
   if (found->second.written && found->second.regularFile) {
     int synced = 0;
@@ -194,25 +188,19 @@ DosError PosixFiles::close(Handle handle) {
   if (::close(handle) != 0 && errno != EINTR && error == DosError::none) {
     error = dosErrorFromErrno(errno, HostCall::close);
   }
-  return error == DosError::none ? error : fail(error);
+  return error;
 }
 
 DosResult<bool> PosixFiles::isCharacterDevice(Handle handle) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   return found->second.characterDevice;
 }
 
 // POSIX hands a device's bytes through as they are; there is no cooked mode to leave.
-DosError PosixFiles::setRawMode(Handle handle) {
-  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+DosResult<> PosixFiles::setRawMode(Handle handle) {
+  if (!handles_.contains(handle)) return DosError::invalidHandle;
   return DosError::none;
-}
-
-// POSIX has no compatibility-mode sharing, so the last failure is never a sharing or
-// lock violation.
-DosError PosixFiles::extendedError() {
-  return lastError_;
 }
 
 char PosixFiles::currentDrive() {
@@ -220,22 +208,22 @@ char PosixFiles::currentDrive() {
 }
 
 DosResult<std::string> PosixFiles::currentDirectory(char drive) {
-  if (drive != 'C') return fail(DosError::invalidDrive);
+  if (drive != 'C') return DosError::invalidDrive;
   const DosResult<WorkingDirectory>& working = workingDirectory();
-  if (!working.ok()) return fail(working.error);
+  if (!working.ok()) return working.error;
   return working.value.dosForm;
 }
 
 DosResult<std::uint8_t> PosixFiles::attributes(std::string_view fullPath) {
   const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   const std::string path = resolved.value.path();
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
+  if (::lstat(path.c_str(), &status) != 0) return dosErrorFromErrno(errno, HostCall::open);
   if (S_ISLNK(status.st_mode)) {
-    if (resolved.value.inWorkingDirectory) return fail(DosError::accessDenied);
-    if (::stat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
+    if (resolved.value.inWorkingDirectory) return DosError::accessDenied;
+    if (::stat(path.c_str(), &status) != 0) return dosErrorFromErrno(errno, HostCall::open);
   }
   keepLookup(fullPath, resolved.value, Call::open);
   if (S_ISDIR(status.st_mode)) return kDirectoryAttribute;
@@ -245,9 +233,9 @@ DosResult<std::uint8_t> PosixFiles::attributes(std::string_view fullPath) {
 DosError PosixFiles::remove(std::string_view fullPath) {
   const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   if (::unlink(resolved.value.path().c_str()) != 0) {
-    return fail(dosErrorFromErrno(errno, HostCall::remove));
+    return dosErrorFromErrno(errno, HostCall::remove);
   }
   return DosError::none;
 }
@@ -257,33 +245,33 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   const DosResult<WorkingDirectory>& working = workingDirectory();
   const DosResult<ParentDirectory> parent =
       resolveParentDirectory(fullPath, working.ok() ? working.value : WorkingDirectory{});
-  if (!parent.ok()) return fail(parent.error);
+  if (!parent.ok()) return parent.error;
   const std::string& directory = parent.value.directory;
 
   const std::string_view newName = text::lastComponent(newFullPath);
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   // Both names in one look at the directory. The new name is taken when any entry answers
   // to it, not only one spelled alike.
   const std::string_view names[] = {parent.value.last, newName};
   const DosResult<std::vector<std::optional<std::string>>> found = findEntries(directory, names);
-  if (!found.ok()) return fail(found.error);
+  if (!found.ok()) return found.error;
   const std::optional<std::string>& source = found.value[0];
   const std::optional<std::string>& taken = found.value[1];
-  if (!source) return fail(DosError::fileNotFound);
+  if (!source) return DosError::fileNotFound;
   if (taken) {
     const bool link = parent.value.isWorkingDirectory &&
                       isSymbolicLink(HostPath{directory, *taken, true, true}.path());
-    return fail(link ? DosError::accessDenied : DosError::fileExists);
+    return link ? DosError::accessDenied : DosError::fileExists;
   }
 
   const HostPath from{directory, *source, true, parent.value.isWorkingDirectory};
   const HostPath to{directory, text::lowerAscii(newName), false, parent.value.isWorkingDirectory};
   const DosError renamed = renameWithoutReplacing(from.path(), to.path());
-  if (renamed != DosError::none) return fail(renamed);
+  if (renamed != DosError::none) return renamed;
   const DosError synced = syncDirectory(directory);
-  return synced == DosError::none ? synced : fail(synced);
+  return synced;
 }
 
 bool PosixFiles::lockLedgerUpdates() {

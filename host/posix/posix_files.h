@@ -24,11 +24,10 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<Handle> create(std::string_view fullPath) override;
   DosResult<std::size_t> read(Handle handle, std::span<char> buffer) override;
   DosResult<std::size_t> write(Handle handle, std::span<const char> bytes) override;
-  DosError seekToEnd(Handle handle) override;
-  DosError close(Handle handle) override;
+  DosResult<> seekToEnd(Handle handle) override;
+  DosResult<> close(Handle handle) override;
   DosResult<bool> isCharacterDevice(Handle handle) override;
-  DosError setRawMode(Handle handle) override;
-  DosError extendedError() override;
+  DosResult<> setRawMode(Handle handle) override;
 
   char currentDrive() override;
   /// Read from the process at the first question and kept: nothing in a run changes it.
@@ -56,7 +55,6 @@ class PosixFiles final : public FileStore, public Directory {
     Call usedBy = Call::open;
   };
 
-  DosError fail(DosError error);
   const DosResult<WorkingDirectory>& workingDirectory();
   /// The host path of a full path: the lookup kept for this call, or a new resolution.
   DosResult<HostPath> resolve(std::string_view fullPath, Call call);
@@ -64,7 +62,6 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<Handle> openResolved(const HostPath& path, int flags);
 
   std::map<Handle, OpenHandle> handles_;
-  DosError lastError_ = DosError::none;
   int lockFd_ = -1;
   std::optional<DosResult<WorkingDirectory>> working_;
   std::optional<Lookup> lookup_;

@@ -76,11 +76,6 @@ Win32Files::~Win32Files() {
   for (const auto& [handle, open] : handles_) ::CloseHandle(open.handle);
 }
 
-DosError Win32Files::fail(DosError error) {
-  lastError_ = error;
-  return error;
-}
-
 Win32Files::OpenHandle* Win32Files::find(Handle handle) {
   const auto found = handles_.find(handle);
   return found == handles_.end() ? nullptr : &found->second;
@@ -89,25 +84,25 @@ Win32Files::OpenHandle* Win32Files::find(Handle handle) {
 DosResult<Win32Path> Win32Files::resolve(std::string_view fullPath, Through through) {
   DosResult<Win32Path> resolved =
       resolveWin32Path(fullPath, workingDirectoryOf(currentDirectoryPath()));
-  if (!resolved.ok()) return fail(resolved.error);
+  if (!resolved.ok()) return resolved.error;
   // The board's own files are never reached through a link planted in its directory; the
   // link itself may still be removed or renamed.
   if (through == Through::entry && resolved.value.inWorkingDirectory &&
       resolved.value.reparsePoint) {
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   return resolved;
 }
 
 DosResult<Handle> Win32Files::openResolved(const Win32Path& path, Access access, bool create) {
   // A directory opens on no DOS.
-  if (path.isDirectory) return fail(DosError::accessDenied);
+  if (path.isDirectory) return DosError::accessDenied;
   HANDLE handle =
       ::CreateFileW(path.path().c_str(), access == Access::read ? GENERIC_READ : GENERIC_WRITE,
                     access == Access::read ? kShareForReading : kShareForWriting, nullptr,
                     create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return fail(lastWin32Error(create ? HostCall::create : HostCall::open));
+    return lastWin32Error(create ? HostCall::create : HostCall::open);
   }
   const Handle number = nextHandle_++;
   handles_[number] =
@@ -118,7 +113,7 @@ DosResult<Handle> Win32Files::openResolved(const Win32Path& path, Access access,
 DosResult<Handle> Win32Files::open(std::string_view fullPath, Access access) {
   const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   return openResolved(resolved.value, access, false);
 }
 
@@ -130,25 +125,25 @@ DosResult<Handle> Win32Files::create(std::string_view fullPath) {
 
 DosResult<std::size_t> Win32Files::read(Handle handle, std::span<char> buffer) {
   const OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x10000));
   DWORD got = 0;
   if (!::ReadFile(open->handle, buffer.data(), wanted, &got, nullptr)) {
     // A pipe whose writer has gone is at its end.
     if (::GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
-    return fail(lastWin32Error(HostCall::read));
+    return lastWin32Error(HostCall::read);
   }
   return static_cast<std::size_t>(got);
 }
 
 DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> bytes) {
   OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   open->written = true;
   if (bytes.empty()) {
     if (open->diskFile && !::SetEndOfFile(open->handle)) {
       const DosError error = lastWin32Error(HostCall::write);
-      if (error != DosError::none) return fail(error);
+      if (error != DosError::none) return error;
     }
     return std::size_t{0};
   }
@@ -158,7 +153,7 @@ DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> by
     DWORD put = 0;
     if (!::WriteFile(open->handle, bytes.data() + done, wanted, &put, nullptr)) {
       const DosError error = lastWin32Error(HostCall::write);
-      if (error != DosError::none) return fail(error);
+      if (error != DosError::none) return error;
       break;  // a full disk or an exceeded quota: the write is short
     }
     if (put == 0) break;
@@ -167,19 +162,19 @@ DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> by
   return done;
 }
 
-DosError Win32Files::seekToEnd(Handle handle) {
+DosResult<> Win32Files::seekToEnd(Handle handle) {
   const OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   // A device or a pipe has no position; DOS moves nothing there either.
   if (open->diskFile && !::SetFilePointerEx(open->handle, LARGE_INTEGER{}, nullptr, FILE_END)) {
-    return fail(lastWin32Error(HostCall::seek));
+    return lastWin32Error(HostCall::seek);
   }
   return DosError::none;
 }
 
-DosError Win32Files::close(Handle handle) {
+DosResult<> Win32Files::close(Handle handle) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   const OpenHandle open = found->second;
   handles_.erase(found);
   DosError error = DosError::none;
@@ -189,23 +184,19 @@ DosError Win32Files::close(Handle handle) {
   if (!::CloseHandle(open.handle) && error == DosError::none) {
     error = lastWin32Error(HostCall::close);
   }
-  return error == DosError::none ? error : fail(error);
+  return error;
 }
 
 DosResult<bool> Win32Files::isCharacterDevice(Handle handle) {
   const OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   return ::GetFileType(open->handle) == FILE_TYPE_CHAR;
 }
 
 // Windows hands a device's bytes through as they are; there is no cooked mode to leave.
-DosError Win32Files::setRawMode(Handle handle) {
-  if (find(handle) == nullptr) return fail(DosError::invalidHandle);
+DosResult<> Win32Files::setRawMode(Handle handle) {
+  if (find(handle) == nullptr) return DosError::invalidHandle;
   return DosError::none;
-}
-
-DosError Win32Files::extendedError() {
-  return lastError_;
 }
 
 // A working directory without a drive letter has none that DOS could name; every name that
@@ -217,11 +208,11 @@ char Win32Files::currentDrive() {
 
 DosResult<std::string> Win32Files::currentDirectory(char drive) {
   drive = text::upperAscii(drive);
-  if (drive < 'A' || drive > 'Z') return fail(DosError::invalidDrive);
+  if (drive < 'A' || drive > 'Z') return DosError::invalidDrive;
   const WorkingDirectory working = workingDirectoryOf(currentDirectoryPath());
   if (drive == working.drive) return working.dosForm;
   const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
-  if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return fail(DosError::invalidDrive);
+  if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return DosError::invalidDrive;
   // Windows keeps a current directory for each drive, as DOS did.
   const wchar_t relative[] = {static_cast<wchar_t>(drive), L':', L'\0'};
   std::vector<wchar_t> buffer(MAX_PATH);
@@ -232,21 +223,21 @@ DosResult<std::string> Win32Files::currentDirectory(char drive) {
     length =
         ::GetFullPathNameW(relative, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
   }
-  if (length == 0 || length >= buffer.size()) return fail(DosError::invalidDrive);
+  if (length == 0 || length >= buffer.size()) return DosError::invalidDrive;
   return workingDirectoryOf(std::wstring_view(buffer.data(), length)).dosForm;
 }
 
 DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
   const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   if (resolved.value.isDirectory) return kDirectoryAttribute;
   // A listing does not tell a disk file from a device or a pipe that has a name; the handle
   // does.
   HANDLE entry = ::CreateFileW(resolved.value.path().c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return fail(lastWin32Error(HostCall::open));
+  if (entry == INVALID_HANDLE_VALUE) return lastWin32Error(HostCall::open);
   const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
   ::CloseHandle(entry);
   return diskFile ? kArchiveAttribute : kDeviceAttribute;
@@ -255,32 +246,32 @@ DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
 DosError Win32Files::remove(std::string_view fullPath) {
   const DosResult<Win32Path> resolved = resolve(fullPath, Through::link);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
-  if (resolved.value.isDirectory) return fail(DosError::accessDenied);
-  if (!::DeleteFileW(resolved.value.path().c_str())) return fail(lastWin32Error(HostCall::remove));
+  if (!resolved.value.exists) return DosError::fileNotFound;
+  if (resolved.value.isDirectory) return DosError::accessDenied;
+  if (!::DeleteFileW(resolved.value.path().c_str())) return lastWin32Error(HostCall::remove);
   return DosError::none;
 }
 
 DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullPath) {
   const DosResult<Win32Path> source = resolve(fullPath, Through::link);
   if (!source.ok()) return source.error;
-  if (!source.value.exists) return fail(DosError::fileNotFound);
+  if (!source.value.exists) return DosError::fileNotFound;
 
   const std::string_view newName = text::lastComponent(newFullPath);
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   // The new name is taken when any entry answers to it, not only one spelled alike; the
   // listing that found the source answers for its directory.
   if (const ListedEntry* taken = matchEntry(source.value.siblings, newName)) {
     const bool planted = source.value.inWorkingDirectory && taken->reparsePoint;
-    return fail(planted ? DosError::accessDenied : DosError::fileExists);
+    return planted ? DosError::accessDenied : DosError::fileExists;
   }
   Win32Path target;
   target.directory = source.value.directory;
   target.name = wideFromOem(text::lowerAscii(newName));
   if (!::MoveFileExW(source.value.path().c_str(), target.path().c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return fail(lastWin32Error(HostCall::rename));
+    return lastWin32Error(HostCall::rename);
   }
   return DosError::none;
 }

@@ -12,10 +12,11 @@
 namespace tolvy::testing {
 
 /// One injected failure: the call of its kind that comes after `after` successful ones
-/// gives `error`, once.
+/// gives `error`, once, with `extended` as its extended error (none: the error itself).
 struct InjectedError {
   host::DosError error = host::DosError::none;
   int after = 0;
+  host::DosError extended = host::DosError::none;
 };
 
 /// In-memory DOS files keyed by full path, with injectable errors and transfer counters.
@@ -50,8 +51,6 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   InjectedError attributesError;
   InjectedError removeError;
   InjectedError renameError;
-  /// What 59h tells after a failure; none: the failed call's own error.
-  host::DosError extendedErrorValue = host::DosError::none;
   /// A disk file cannot grow beyond this many bytes; a write that would is short.
   std::optional<std::size_t> fileSizeLimit;
   bool lockRefused = false;
@@ -66,11 +65,10 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosResult<host::Handle> create(std::string_view fullPath) override;
   host::DosResult<std::size_t> read(host::Handle handle, std::span<char> buffer) override;
   host::DosResult<std::size_t> write(host::Handle handle, std::span<const char> bytes) override;
-  host::DosError seekToEnd(host::Handle handle) override;
-  host::DosError close(host::Handle handle) override;
+  host::DosResult<> seekToEnd(host::Handle handle) override;
+  host::DosResult<> close(host::Handle handle) override;
   host::DosResult<bool> isCharacterDevice(host::Handle handle) override;
-  host::DosError setRawMode(host::Handle handle) override;
-  host::DosError extendedError() override;
+  host::DosResult<> setRawMode(host::Handle handle) override;
 
   char currentDrive() override { return 'C'; }
   host::DosResult<std::string> currentDirectory(char drive) override;
@@ -88,7 +86,6 @@ class FakeFiles final : public host::FileStore, public host::Directory {
     bool device = false;
   };
 
-  host::DosError fail(host::DosError error);
   // The key of an existing file or device, or the error that DOS would give for it.
   host::DosResult<std::string> findFile(std::string_view fullPath) const;
   bool directoryExists(const std::string& key) const;
@@ -98,7 +95,6 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   std::map<host::Handle, OpenHandle> handles_;
   host::Handle nextHandle_ = 5;
   std::string justCreated_;
-  host::DosError lastError_ = host::DosError::none;
 };
 
 }  // namespace tolvy::testing

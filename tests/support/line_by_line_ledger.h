@@ -42,7 +42,7 @@ class LineByLineLedger {
     ledger_ = store_.open(ledgerPath, host::Access::read).value;
     host::DosResult<host::Handle> work = store_.open(workPath, host::Access::write);
     if (work.error == host::DosError::fileNotFound) {
-      store_.close(store_.create(workPath).value);
+      host::ignoreError(store_.close(store_.create(workPath).value));
       work = store_.open(workPath, host::Access::write);
     }
     work_ = work.value;
@@ -55,10 +55,10 @@ class LineByLineLedger {
       writeLine(own ? std::string_view(record) : std::string_view(*line));
     }
     if (!tooLong && !found) writeLine(record);
-    store_.close(ledger_);
+    host::ignoreError(store_.close(ledger_));
     writeOut();
-    store_.seekToEnd(work_);
-    store_.close(work_);
+    host::ignoreError(store_.seekToEnd(work_));
+    host::ignoreError(store_.close(work_));
   }
 
  private:
@@ -136,9 +136,11 @@ class LineByLineLedger {
   void writeOut() {
     if (cutPending_) {
       cutPending_ = false;
-      store_.write(work_, {});
+      host::ignoreError(store_.write(work_, {}));
     }
-    if (waiting_ > 0) store_.write(work_, std::span<const char>(out_.data(), waiting_));
+    if (waiting_ > 0) {
+      host::ignoreError(store_.write(work_, std::span<const char>(out_.data(), waiting_)));
+    }
     waiting_ = 0;
   }
 

@@ -251,9 +251,10 @@ TEST_F(PosixFilesTest, ClosesAfterSyncingAndForgetsTheHandle) {
   const host::DosResult<host::Handle> created = posix.create(path);
   ASSERT_TRUE(created.ok());
   EXPECT_EQ(posix.write(created.value, std::span<const char>("abc", 3)).value, 3u);
-  EXPECT_EQ(posix.close(created.value), DosError::none);
-  EXPECT_EQ(posix.close(created.value), DosError::invalidHandle);
-  EXPECT_EQ(posix.extendedError(), DosError::invalidHandle);
+  EXPECT_EQ(posix.close(created.value).error, DosError::none);
+  const host::DosResult<> again = posix.close(created.value);
+  EXPECT_EQ(again.error, DosError::invalidHandle);
+  EXPECT_EQ(again.extended, DosError::invalidHandle);
   std::array<char, 4> buffer{};
   EXPECT_EQ(posix.read(created.value, buffer).error, DosError::invalidHandle);
 }

@@ -35,21 +35,22 @@ TEST(Win32Files, AHandleThatWritesSharesOnlyReadingWithASecondOne) {
   const DosResult<Handle> reading = second.open(ledger, Access::read);
   EXPECT_TRUE(reading.ok());
   if (reading.ok()) {
-    EXPECT_EQ(second.close(reading.value), DosError::none);
+    EXPECT_EQ(second.close(reading.value).error, DosError::none);
   }
   EXPECT_EQ(second.open(ledger, Access::write).error, DosError::sharingViolation);
-  EXPECT_EQ(second.create(ledger).error, DosError::sharingViolation);
-  EXPECT_EQ(second.extendedError(), DosError::sharingViolation);
+  const DosResult<Handle> created = second.create(ledger);
+  EXPECT_EQ(created.error, DosError::sharingViolation);
+  EXPECT_EQ(created.extended, DosError::sharingViolation);
 
   // The file rules turn it into the message DOS gives for a file that another holds.
   TextFiles files(second, second);
   EXPECT_RUN_ERROR(openTextFile(files, "TOLVY.DAT", 2, FileMode::output, kAt),
                    ErrorNumber::permissionDenied);
-  EXPECT_EQ(first.close(writing.value), DosError::none);
+  EXPECT_EQ(first.close(writing.value).error, DosError::none);
   const DosResult<Handle> after = second.open(ledger, Access::write);
   EXPECT_TRUE(after.ok());
   if (after.ok()) {
-    EXPECT_EQ(second.close(after.value), DosError::none);
+    EXPECT_EQ(second.close(after.value).error, DosError::none);
   }
 }
 
@@ -59,7 +60,7 @@ TEST(Win32Files, CreatesAndRenamesUnderTheDosNameInLowerCase) {
   const DosResult<Handle> created = files.create(full(files, "TOLVY.TMP"));
   ASSERT_TRUE(created.ok());
   ASSERT_EQ(files.write(created.value, std::string_view("ledger")).value, 6u);
-  ASSERT_EQ(files.close(created.value), DosError::none);
+  ASSERT_EQ(files.close(created.value).error, DosError::none);
   EXPECT_TRUE(fs::exists(temp.path() / "tolvy.tmp"));
   ASSERT_EQ(files.rename(full(files, "tolvy.tmp"), full(files, "TOLVY.DAT")), DosError::none);
   std::vector<std::string> names;
