@@ -28,6 +28,12 @@ using Handle = int;
 enum class Access { read, write };
 
 /// DOS file services on full paths in DOS form ("C:\BBS\TOLVY.DAT").
+///
+/// One lookup for one step: a host may keep what its lookup of a full path found for the one
+/// call that comes next on the same path (the create after an open that found nothing, the open
+/// after that create, the open after attributes), so that a file the run opens is looked up
+/// once. That call then reaches the entry the lookup found, as DOS's own calls within one step
+/// would; any other call, or one on another path, looks the name up afresh.
 class FileStore {
  public:
   virtual ~FileStore() = default;

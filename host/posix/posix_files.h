@@ -46,8 +46,8 @@ class PosixFiles final : public FileStore, public Directory {
   };
 
   // A name just looked up and not yet opened, kept for the one call that comes next in the
-  // same step: the create after an open that found nothing, the open after a create or after
-  // asking for the attributes.
+  // same step, as host.h allows: the create after an open that found nothing, the open after a
+  // create or after asking for the attributes. Each saves a directory listing.
   enum class Call { open, create, other };
   struct Lookup {
     std::string fullPath;
