@@ -62,7 +62,8 @@ inline constexpr std::uint8_t kDirectoryAttribute = 0x10;
 inline constexpr std::uint8_t kArchiveAttribute = 0x20;
 inline constexpr std::uint8_t kDeviceAttribute = 0x40;
 
-/// DOS directory services: drives, the current directory, attributes, delete and rename.
+/// DOS directory services: drives, the current directory, attributes, delete and rename, and
+/// the lock of the current directory.
 class Directory {
  public:
   virtual ~Directory() = default;
@@ -80,11 +81,13 @@ class Directory {
   /// 56h: renames a file within its directory to the name of newFullPath; never replaces
   /// an existing file.
   virtual DosError rename(std::string_view fullPath, std::string_view newFullPath) = 0;
-  /// Takes the exclusive lock that serialises the ledger updates of runs in the current
-  /// directory, waiting for it; false when the host cannot give it.
-  virtual bool lockLedgerUpdates() = 0;
+  /// Takes the exclusive lock on the current directory that every run in it takes in turn,
+  /// waiting at most `wait` while another holds it: none when it is taken (or held already),
+  /// lockViolation when another still holds it at the end of the wait, any other error when
+  /// the file system cannot lock the directory at all. Freed when the process ends.
+  virtual DosError lockDirectory(std::chrono::milliseconds wait) = 0;
   /// Gives the lock back; harmless when it is not held.
-  virtual void unlockLedgerUpdates() = 0;
+  virtual void unlockDirectory() = 0;
 };
 
 struct TextSize {

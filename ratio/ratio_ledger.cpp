@@ -1,6 +1,7 @@
 #include "ratio/ratio_ledger.h"
 
 #include <array>
+#include <chrono>
 #include <string_view>
 
 #include "ratio/ledger_record.h"
@@ -17,6 +18,9 @@ constexpr std::string_view kLedgerName = "tolvy.dat";
 constexpr std::string_view kWorkFileName = "tolvy.tmp";
 constexpr std::string_view kDeleteLedger = "del tolvy.dat";
 constexpr std::string_view kRenameWorkFile = "ren tolvy.tmp tolvy.dat";
+// Long enough for every run before this one to finish even on a slow disk; short enough that
+// no caller waits long on someone who keeps the lock.
+constexpr std::chrono::seconds kLedgerLockWait{30};
 
 constexpr FailurePlace kOpenLedger{9, 1};
 constexpr FailurePlace kOpenWorkFile{9, 2};
@@ -27,6 +31,7 @@ constexpr FailurePlace kCarryLine{9, 6};
 constexpr FailurePlace kAddRecord{9, 7};
 constexpr FailurePlace kCloseLedger{9, 8};
 constexpr FailurePlace kCloseWorkFile{9, 9};
+constexpr FailurePlace kTakeLedgerLock{9, 10};
 constexpr FailurePlace kRunDelete{10, 1};
 constexpr FailurePlace kRunRename{10, 2};
 
@@ -44,7 +49,7 @@ void finishInterruptedSwap(host::Directory& directory) {
 void updateRatioLedger(RunState& run, std::string_view userName, std::string_view record) {
   // Runs on other nodes in this directory wait here until this run's swap is over, so each
   // reads the ledger the one before it left.
-  run.swapGuard.lockLedgerUpdates();
+  run.swapGuard.lockLedgerUpdates(kLedgerLockWait, kTakeLedgerLock);
   finishInterruptedSwap(run.host.directory);
 
   TextFiles& files = run.files;

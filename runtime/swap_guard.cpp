@@ -1,9 +1,16 @@
 #include "runtime/swap_guard.h"
 
+#include "runtime/files/dos_failures.h"
+
 namespace tolvy {
 
-void SwapGuard::lockLedgerUpdates() {
-  if (!locked_) locked_ = directory_.lockLedgerUpdates();
+void SwapGuard::lockLedgerUpdates(std::chrono::milliseconds wait, FailurePlace at) {
+  if (locked_) return;
+  const host::DosError taken = directory_.lockDirectory(wait);
+  if (taken == host::DosError::lockViolation) {
+    raiseRunTimeError(criticalErrorNumber(taken, false), at);
+  }
+  locked_ = taken == host::DosError::none;
 }
 
 void SwapGuard::holdEndSignals() {
@@ -15,7 +22,7 @@ void SwapGuard::holdEndSignals() {
 void SwapGuard::release() {
   if (signalsHeld_) system_.holdEndSignals(false);
   signalsHeld_ = false;
-  if (locked_) directory_.unlockLedgerUpdates();
+  if (locked_) directory_.unlockDirectory();
   locked_ = false;
 }
 

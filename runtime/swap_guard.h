@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+
 #include "host/host.h"
+#include "runtime/failures/run_time_error.h"
 
 namespace tolvy {
 
@@ -15,9 +18,10 @@ class SwapGuard {
   SwapGuard(const SwapGuard&) = delete;
   SwapGuard& operator=(const SwapGuard&) = delete;
 
-  /// Waits for the directory's lock; where the file system refuses it the run goes on
-  /// without.
-  void lockLedgerUpdates();
+  /// Takes the directory's lock, waiting at most `wait`: a lock another keeps longer ends the
+  /// run with "Permission denied" (a lock violation) at `at`; where the file system refuses
+  /// it the run goes on without.
+  void lockLedgerUpdates(std::chrono::milliseconds wait, FailurePlace at);
   /// Holds every signal that would end the run until release.
   void holdEndSignals();
   /// Gives back whatever is held; harmless when nothing is.

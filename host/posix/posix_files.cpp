@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,14 @@ namespace tolvy::host {
 namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+constexpr std::chrono::milliseconds kLongestLockPause{32};
+
+void sleepFor(std::chrono::milliseconds pause) {
+  timespec left{static_cast<time_t>(pause.count() / 1000),
+                static_cast<long>((pause.count() % 1000) * 1000000)};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
 
 // A file system that cannot sync a directory says so; that is no failure of the rename.
 DosError syncDirectory(const std::string& directory) {
@@ -56,7 +67,7 @@ bool isSymbolicLink(const std::string& path) {
 }  // namespace
 
 PosixFiles::~PosixFiles() {
-  unlockLedgerUpdates();
+  unlockDirectory();
   for (const auto& [handle, open] : handles_) ::close(handle);
 }
 
@@ -274,21 +285,33 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   return synced;
 }
 
-bool PosixFiles::lockLedgerUpdates() {
-  if (lockFd_ >= 0) return true;
+DosError PosixFiles::lockDirectory(std::chrono::milliseconds wait) {
+  if (lockFd_ >= 0) return DosError::none;
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd);
-      return false;
+  if (fd < 0) return dosErrorFromErrno(errno, HostCall::lock);
+  // flock itself cannot wait for a time, so it asks again after short pauses until the
+  // deadline; the pauses grow, so a long wait costs few calls and a short one little time.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lockFd_ = fd;
+      return DosError::none;
     }
+    if (errno == EINTR) continue;
+    const DosError error = dosErrorFromErrno(errno, HostCall::lock);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (error != DosError::lockViolation || left.count() <= 0) {
+      ::close(fd);
+      return error;
+    }
+    sleepFor(std::min(pause, left));
+    pause = std::min(pause * 2, kLongestLockPause);
   }
-  lockFd_ = fd;
-  return true;
 }
 
-void PosixFiles::unlockLedgerUpdates() {
+void PosixFiles::unlockDirectory() {
   if (lockFd_ < 0) return;
   ::flock(lockFd_, LOCK_UN);
   ::close(lockFd_);

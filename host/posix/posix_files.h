@@ -35,8 +35,8 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockLedgerUpdates() override;
-  void unlockLedgerUpdates() override;
+  DosError lockDirectory(std::chrono::milliseconds wait) override;
+  void unlockDirectory() override;
 
  private:
   struct OpenHandle {

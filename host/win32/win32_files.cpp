@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/win32/win32_errors.h"
@@ -54,7 +55,7 @@ std::wstring finalWorkingDirectoryPath() {
 
 }  // namespace
 
-std::wstring ledgerLockName(std::wstring_view directoryPath) {
+std::wstring directoryLockName(std::wstring_view directoryPath) {
   std::wstring folded(directoryPath);
   if (!folded.empty()) {
     ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, directoryPath.data(),
@@ -66,13 +67,14 @@ std::wstring ledgerLockName(std::wstring_view directoryPath) {
   for (const wchar_t unit : folded) {
     hash = (hash ^ static_cast<std::uint16_t>(unit)) * 0x100000001b3ull;
   }
+  // As earlier versions named it, so that runs of both meet the same lock.
   std::wstring name = L"tolvy-ledger-";
   for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
   return name;
 }
 
 Win32Files::~Win32Files() {
-  unlockLedgerUpdates();
+  unlockDirectory();
   for (const auto& [handle, open] : handles_) ::CloseHandle(open.handle);
 }
 
@@ -276,29 +278,33 @@ DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullP
   return DosError::none;
 }
 
-bool Win32Files::lockLedgerUpdates() {
-  if (ledgerLock_ != nullptr) return true;
-  const std::wstring name = ledgerLockName(finalWorkingDirectoryPath());
+DosError Win32Files::lockDirectory(std::chrono::milliseconds wait) {
+  if (directoryLock_ != nullptr) return DosError::none;
+  const std::wstring name = directoryLockName(finalWorkingDirectoryPath());
   // Every session's nodes meet in Global\ where the process may create objects there;
   // otherwise those of its own session still do in Local\.
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
   if (mutex == nullptr) mutex = ::CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-  if (mutex == nullptr) return false;
+  if (mutex == nullptr) return lastWin32Error(HostCall::lock);
+  const DWORD milliseconds =
+      static_cast<DWORD>(std::clamp<long long>(wait.count(), 0, INFINITE - 1));
   // A run that died holding the lock leaves it abandoned, and free for the next.
-  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    ::CloseHandle(mutex);
-    return false;
+  const DWORD waited = ::WaitForSingleObject(mutex, milliseconds);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    directoryLock_ = mutex;
+    return DosError::none;
   }
-  ledgerLock_ = mutex;
-  return true;
+  const DosError error =
+      waited == WAIT_TIMEOUT ? DosError::lockViolation : lastWin32Error(HostCall::lock);
+  ::CloseHandle(mutex);
+  return error;
 }
 
-void Win32Files::unlockLedgerUpdates() {
-  if (ledgerLock_ == nullptr) return;
-  ::ReleaseMutex(ledgerLock_);
-  ::CloseHandle(ledgerLock_);
-  ledgerLock_ = nullptr;
+void Win32Files::unlockDirectory() {
+  if (directoryLock_ == nullptr) return;
+  ::ReleaseMutex(directoryLock_);
+  ::CloseHandle(directoryLock_);
+  directoryLock_ = nullptr;
 }
 
 }  // namespace tolvy::host

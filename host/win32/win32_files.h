@@ -32,8 +32,8 @@ class Win32Files final : public FileStore, public Directory {
   DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockLedgerUpdates() override;
-  void unlockLedgerUpdates() override;
+  DosError lockDirectory(std::chrono::milliseconds wait) override;
+  void unlockDirectory() override;
 
  private:
   struct OpenHandle {
@@ -52,11 +52,11 @@ class Win32Files final : public FileStore, public Directory {
 
   std::map<Handle, OpenHandle> handles_;
   Handle nextHandle_ = 5;  // 0 to 4 are DOS's standard handles
-  void* ledgerLock_ = nullptr;
+  void* directoryLock_ = nullptr;
 };
 
-/// The name of the mutex that serialises ledger updates in a directory: the same for every
-/// spelling of the directory's full path, whatever the case of its letters.
-std::wstring ledgerLockName(std::wstring_view directoryPath);
+/// The name of the mutex that is the lock of a directory: the same for every spelling of the
+/// directory's full path, whatever the case of its letters.
+std::wstring directoryLockName(std::wstring_view directoryPath);
 
 }  // namespace tolvy::host

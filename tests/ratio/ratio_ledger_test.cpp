@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <random>
 
@@ -124,6 +125,31 @@ TEST_F(RatioLedger, FinishesTheSwapOfARunKilledBetweenItsTwoCommandsAndNothingEl
       EXPECT_FALSE(fake.files.fileBytes(kWorkFile));
     }
   }
+}
+
+TEST_F(RatioLedger, ALockAnotherKeepsThroughTheWaitEndsTheRunTouchingNothing) {
+  const std::string ledger = "Bob  1  1  2  2\r\n";
+  fake.files.files[kLedger] = ledger;
+  fake.files.lockAnswer = host::DosError::lockViolation;
+  EXPECT_EQ(runFor("Ann", "20", "20"),
+            " 1             1 \r\n\r\nPermission denied in module TOLVY10  at address "
+            "0009:000A\r\n");
+  EXPECT_EQ(fake.files.lockWait, std::chrono::seconds(30));
+  EXPECT_EQ(fake.files.fileBytes(kLedger), ledger);
+  EXPECT_FALSE(fake.files.fileBytes(kWorkFile));
+  // Nothing of the board directory was looked at after the lock.
+  EXPECT_EQ(fake.files.calls.back(), "lock");
+  EXPECT_EQ(fake.system.outcomes,
+            std::vector<std::string>{
+                "error 70 Permission denied in module TOLVY10  at address 0009:000A"});
+}
+
+TEST_F(RatioLedger, WhereTheFileSystemCannotLockTheRunGoesOnWithout) {
+  fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
+  fake.files.lockAnswer = host::DosError::invalidFunction;
+  EXPECT_EQ(runFor("Ann", "20", "20"), " 1             1 \r\n");
+  EXPECT_EQ(fake.files.fileBytes(kLedger), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+  EXPECT_FALSE(fake.files.locked);
 }
 
 TEST_F(RatioLedger, AWorkFileThatCannotBeWrittenLeavesTheLedgerUnchanged) {

@@ -262,10 +262,11 @@ DosError FakeFiles::rename(std::string_view fullPath, std::string_view newFullPa
   return DosError::none;
 }
 
-bool FakeFiles::lockLedgerUpdates() {
-  if (lockRefused) return false;
-  locked = true;
-  return true;
+DosError FakeFiles::lockDirectory(std::chrono::milliseconds wait) {
+  calls.push_back("lock");
+  lockWait = wait;
+  if (lockAnswer == DosError::none) locked = true;
+  return lockAnswer;
 }
 
 }  // namespace tolvy::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -53,7 +54,10 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   InjectedError renameError;
   /// A disk file cannot grow beyond this many bytes; a write that would is short.
   std::optional<std::size_t> fileSizeLimit;
-  bool lockRefused = false;
+  /// How lockDirectory answers: none takes the lock, lockViolation is another's lock held
+  /// through the whole wait, any other error a file system that cannot lock.
+  host::DosError lockAnswer = host::DosError::none;
+  std::chrono::milliseconds lockWait{};  // the wait the last lockDirectory was given
   bool locked = false;
 
   /// Handles opened or created and not yet closed.
@@ -75,8 +79,8 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   host::DosError remove(std::string_view fullPath) override;
   host::DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockLedgerUpdates() override;
-  void unlockLedgerUpdates() override { locked = false; }
+  host::DosError lockDirectory(std::chrono::milliseconds wait) override;
+  void unlockDirectory() override { locked = false; }
 
  private:
   struct OpenHandle {

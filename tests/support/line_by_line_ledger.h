@@ -19,12 +19,12 @@
 
 namespace tolvy::testing {
 
-/// The calls of a fake's file store, in order, without the directory's queries of entries
-/// that come before the update proper (the repair of an interrupted swap).
+/// The calls of a fake's file store, in order, without the directory's that come before the
+/// update proper (the lock, and the queries of entries of the repair of an interrupted swap).
 inline std::vector<std::string> fileStoreCalls(const std::vector<std::string>& calls) {
   std::vector<std::string> kept;
   for (const std::string& call : calls) {
-    if (!call.starts_with("attributes ")) kept.push_back(call);
+    if (!call.starts_with("attributes ") && call != "lock") kept.push_back(call);
   }
   return kept;
 }

@@ -95,38 +95,53 @@ TEST(Win32Files, NeverReachesAnythingThroughALinkPlantedInTheWorkingDirectory) {
   fs::current_path(before);
 }
 
-TEST(LedgerLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
-  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\Doors"), ledgerLockName(L"\\\\?\\c:\\bbs\\doors"));
-  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
-            ledgerLockName(L"\\\\?\\C:\\BBS\\d\x00f6rs"));
-  EXPECT_NE(ledgerLockName(L"\\\\?\\C:\\BBS\\Doors"), ledgerLockName(L"\\\\?\\C:\\BBS\\Door"));
-  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS").find(L'\\'), std::wstring::npos);
+TEST(DirectoryLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
+  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
+            directoryLockName(L"\\\\?\\c:\\bbs\\doors"));
+  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
+            directoryLockName(L"\\\\?\\C:\\BBS\\d\x00f6rs"));
+  EXPECT_NE(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
+            directoryLockName(L"\\\\?\\C:\\BBS\\Door"));
+  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS").find(L'\\'), std::wstring::npos);
 }
 
 // The lock belongs to a thread, as it belongs to a run's process: a second run waits for the
 // first, and a run that died holding it leaves it free.
-TEST(Win32Files, TheLedgerLockMakesASecondRunWaitAndIsFreedWhenItsHolderDies) {
+TEST(Win32Files, TheDirectoryLockMakesASecondRunWaitAndIsFreedWhenItsHolderDies) {
   testing::TempWorkingDirectory temp;
   Win32Files holder;
   Win32Files waiter;
-  ASSERT_TRUE(holder.lockLedgerUpdates());
+  ASSERT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none);
   std::atomic<bool> taken{false};
   std::thread second([&] {
-    EXPECT_TRUE(waiter.lockLedgerUpdates());
+    EXPECT_EQ(waiter.lockDirectory(std::chrono::seconds(30)), DosError::none);
     taken = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(taken);
-  holder.unlockLedgerUpdates();
+  holder.unlockDirectory();
   second.join();
   EXPECT_TRUE(taken);
 
   // The waiter's thread has ended without giving the lock back.
   Win32Files next;
   std::atomic<bool> nextTaken{false};
-  std::thread third([&] { nextTaken = next.lockLedgerUpdates(); });
+  std::thread third(
+      [&] { nextTaken = next.lockDirectory(std::chrono::seconds(30)) == DosError::none; });
   third.join();
   EXPECT_TRUE(nextTaken);
+}
+
+TEST(Win32Files, GivesUpTheLockThatAnotherHoldsAtTheEndOfTheWait) {
+  testing::TempWorkingDirectory temp;
+  Win32Files holder;
+  Win32Files waiter;
+  ASSERT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none);
+  DosError answer = DosError::none;
+  std::thread second([&] { answer = waiter.lockDirectory(std::chrono::milliseconds(300)); });
+  second.join();
+  EXPECT_EQ(answer, DosError::lockViolation);
+  holder.unlockDirectory();
 }
 
 }  // namespace
