@@ -1,10 +1,10 @@
 #include "ratio/ratio_ledger.h"
 
 #include <array>
-#include <chrono>
 #include <string_view>
 
 #include "ratio/ledger_record.h"
+#include "ratio/swap_guard.h"
 #include "runtime/files/file_entries.h"
 #include "runtime/interpreter/command_line.h"
 #include "runtime/run_frame.h"
@@ -18,9 +18,6 @@ constexpr std::string_view kLedgerName = "tolvy.dat";
 constexpr std::string_view kWorkFileName = "tolvy.tmp";
 constexpr std::string_view kDeleteLedger = "del tolvy.dat";
 constexpr std::string_view kRenameWorkFile = "ren tolvy.tmp tolvy.dat";
-// Long enough for every run before this one to finish even on a slow disk; short enough that
-// no caller waits long on someone who keeps the lock.
-constexpr std::chrono::seconds kLedgerLockWait{30};
 
 constexpr FailurePlace kOpenLedger{9, 1};
 constexpr FailurePlace kOpenWorkFile{9, 2};
@@ -49,7 +46,7 @@ void finishInterruptedSwap(host::Directory& directory) {
 void updateRatioLedger(RunState& run, std::string_view userName, std::string_view record) {
   // Runs on other nodes in this directory wait here until this run's swap is over, so each
   // reads the ledger the one before it left.
-  run.swapGuard.lockLedgerUpdates(kLedgerLockWait, kTakeLedgerLock);
+  lockLedgerUpdates(run, kTakeLedgerLock);
   finishInterruptedSwap(run.host.directory);
 
   TextFiles& files = run.files;
@@ -75,7 +72,7 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
 
 LedgerSwap swapRatioLedger(RunState& run) {
   // A signal between the two commands would leave the board without a ledger.
-  run.swapGuard.holdEndSignals();
+  holdEndSignals(run);
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);
   if (entryKind(run.host.directory, kLedgerName) != EntryKind::diskFile) return LedgerSwap::missing;

@@ -207,6 +207,16 @@ TEST_F(RatioLedger, AFailedTransferIsReportedAtTheStatementWhoseLineItCameWith) 
   }
 }
 
+TEST_F(RatioLedger, AFailureGivesTheLockBackOnlyOnceTheEndStepsClosedTheWorkFile) {
+  std::string ledger;
+  for (int i = 0; i < 60; ++i) ledger += "Bob " + std::to_string(i) + "  1  1  2  2\r\n";
+  fake.files.files[kLedger] = ledger;
+  fake.files.readError = {host::DosError::accessDenied, 3};  // inside the copy
+  EXPECT_NE(runFor("Ann", "20", "20").find("at address 0009:0004"), std::string::npos);
+  EXPECT_FALSE(fake.files.locked);
+  EXPECT_EQ(fake.files.openHandlesAtUnlock, 0u);
+}
+
 TEST_F(RatioLedger, AnInterpreterThatCannotBeStartedLeavesTheLedgerAndTheCompleteWorkFile) {
   fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
   fake.system.environmentEntries = {"COMSPEC=C:\\NO\\SHELL"};

@@ -269,4 +269,9 @@ DosError FakeFiles::lockDirectory(std::chrono::milliseconds wait) {
   return lockAnswer;
 }
 
+void FakeFiles::unlockDirectory() {
+  if (locked) openHandlesAtUnlock = handles_.size();
+  locked = false;
+}
+
 }  // namespace tolvy::testing

@@ -59,6 +59,7 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosError lockAnswer = host::DosError::none;
   std::chrono::milliseconds lockWait{};  // the wait the last lockDirectory was given
   bool locked = false;
+  std::optional<std::size_t> openHandlesAtUnlock;  // at the last unlockDirectory of a lock held
 
   /// Handles opened or created and not yet closed.
   std::size_t openHandleCount() const { return handles_.size(); }
@@ -80,7 +81,7 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosError remove(std::string_view fullPath) override;
   host::DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
   host::DosError lockDirectory(std::chrono::milliseconds wait) override;
-  void unlockDirectory() override { locked = false; }
+  void unlockDirectory() override;
 
  private:
   struct OpenHandle {
