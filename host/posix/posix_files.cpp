@@ -59,9 +59,15 @@ DosError renameWithoutReplacing(const std::string& from, const std::string& to) 
   return dosErrorFromErrno(errno, HostCall::rename);
 }
 
-bool isSymbolicLink(const std::string& path) {
+// What the working directory holds for the program: files, and directories that it refuses as
+// DOS does. A link, a FIFO, a socket or a device there was put there by someone else.
+bool isBoardEntry(mode_t mode) {
+  return S_ISREG(mode) || S_ISDIR(mode);
+}
+
+bool isPlantedEntry(const std::string& path) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  return ::lstat(path.c_str(), &status) == 0 && !isBoardEntry(status.st_mode);
 }
 
 }  // namespace
@@ -92,9 +98,10 @@ DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath, Call call) {
 }
 
 DosResult<Handle> PosixFiles::openResolved(const HostPath& path, int flags) {
-  // The kernel refuses a link in the working directory itself, so none can be planted
-  // between the lookup and the open.
-  if (path.inWorkingDirectory) flags |= O_NOFOLLOW;
+  // In the working directory the kernel refuses a link, so none can be planted between the
+  // lookup and the open; and the open never waits, as it would on a FIFO without a writer:
+  // what it opened is looked at before anything else.
+  if (path.inWorkingDirectory) flags |= O_NOFOLLOW | O_NONBLOCK;
   int fd = -1;
   do {
     fd = ::open(path.path().c_str(), flags | kOpenFlags, 0666);
@@ -107,6 +114,18 @@ DosResult<Handle> PosixFiles::openResolved(const HostPath& path, int flags) {
     // A directory opens for reading on POSIX, never on DOS.
     ::close(fd);
     return DosError::accessDenied;
+  }
+  if (path.inWorkingDirectory) {
+    if (!isBoardEntry(status.st_mode)) {
+      ::close(fd);
+      return DosError::accessDenied;
+    }
+    // A file's reads and writes wait as usual again.
+    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const DosError error = dosErrorFromErrno(errno, HostCall::open);
+      ::close(fd);
+      return error;
+    }
   }
   handles_[fd] = OpenHandle{.regularFile = S_ISREG(status.st_mode),
                             .characterDevice = S_ISCHR(status.st_mode)};
@@ -232,9 +251,11 @@ DosResult<std::uint8_t> PosixFiles::attributes(std::string_view fullPath) {
   const std::string path = resolved.value.path();
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return dosErrorFromErrno(errno, HostCall::open);
-  if (S_ISLNK(status.st_mode)) {
-    if (resolved.value.inWorkingDirectory) return DosError::accessDenied;
-    if (::stat(path.c_str(), &status) != 0) return dosErrorFromErrno(errno, HostCall::open);
+  if (resolved.value.inWorkingDirectory && !isBoardEntry(status.st_mode)) {
+    return DosError::accessDenied;
+  }
+  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0) {
+    return dosErrorFromErrno(errno, HostCall::open);
   }
   keepLookup(fullPath, resolved.value, Call::open);
   if (S_ISDIR(status.st_mode)) return kDirectoryAttribute;
@@ -272,9 +293,9 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   const std::optional<std::string>& taken = found.value[1];
   if (!source) return DosError::fileNotFound;
   if (taken) {
-    const bool link = parent.value.isWorkingDirectory &&
-                      isSymbolicLink(HostPath{directory, *taken, true, true}.path());
-    return link ? DosError::accessDenied : DosError::fileExists;
+    const bool planted = parent.value.isWorkingDirectory &&
+                         isPlantedEntry(HostPath{directory, *taken, true, true}.path());
+    return planted ? DosError::accessDenied : DosError::fileExists;
   }
 
   const HostPath from{directory, *source, true, parent.value.isWorkingDirectory};

@@ -12,7 +12,8 @@ namespace tolvy::host {
 /// DOS files and directories on a POSIX file system: drive C: is "/", names are found
 /// case-insensitively and by their DOS short form, and a path that begins with the current
 /// directory's DOS form is found from the working directory itself. The working directory's
-/// own entries are never reached through a symbolic link.
+/// own entries are never reached through a symbolic link, and one that is a FIFO, a socket or
+/// a device is refused without ever being waited on.
 class PosixFiles final : public FileStore, public Directory {
  public:
   PosixFiles() = default;

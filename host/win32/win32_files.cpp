@@ -53,6 +53,18 @@ std::wstring finalWorkingDirectoryPath() {
   return path.empty() ? currentDirectoryPath() : path;
 }
 
+// Whether an entry is a disk file: a listing does not tell one from a device or a pipe that has
+// a name; a handle does.
+DosResult<bool> isDiskFile(const std::wstring& path) {
+  HANDLE entry =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return lastWin32Error(HostCall::open);
+  const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
+  ::CloseHandle(entry);
+  return diskFile;
+}
+
 }  // namespace
 
 std::wstring directoryLockName(std::wstring_view directoryPath) {
@@ -106,9 +118,14 @@ DosResult<Handle> Win32Files::openResolved(const Win32Path& path, Access access,
   if (handle == INVALID_HANDLE_VALUE) {
     return lastWin32Error(create ? HostCall::create : HostCall::open);
   }
+  const bool diskFile = ::GetFileType(handle) == FILE_TYPE_DISK;
+  // Nothing but a disk file of the board directory's own is the program's to read or write.
+  if (path.inWorkingDirectory && !diskFile) {
+    ::CloseHandle(handle);
+    return DosError::accessDenied;
+  }
   const Handle number = nextHandle_++;
-  handles_[number] =
-      OpenHandle{.handle = handle, .diskFile = ::GetFileType(handle) == FILE_TYPE_DISK};
+  handles_[number] = OpenHandle{.handle = handle, .diskFile = diskFile};
   return number;
 }
 
@@ -234,15 +251,11 @@ DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) return DosError::fileNotFound;
   if (resolved.value.isDirectory) return kDirectoryAttribute;
-  // A listing does not tell a disk file from a device or a pipe that has a name; the handle
-  // does.
-  HANDLE entry = ::CreateFileW(resolved.value.path().c_str(), 0,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return lastWin32Error(HostCall::open);
-  const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
-  ::CloseHandle(entry);
-  return diskFile ? kArchiveAttribute : kDeviceAttribute;
+  const DosResult<bool> diskFile = isDiskFile(resolved.value.path());
+  if (!diskFile.ok()) return diskFile.error;
+  if (diskFile.value) return kArchiveAttribute;
+  if (resolved.value.inWorkingDirectory) return DosError::accessDenied;
+  return kDeviceAttribute;
 }
 
 DosError Win32Files::remove(std::string_view fullPath) {
@@ -266,7 +279,17 @@ DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullP
   // The new name is taken when any entry answers to it, not only one spelled alike; the
   // listing that found the source answers for its directory.
   if (const ListedEntry* taken = matchEntry(source.value.siblings, newName)) {
-    const bool planted = source.value.inWorkingDirectory && taken->reparsePoint;
+    // A link, or anything else that is no disk file, was planted there by someone else.
+    const auto plantedThere = [&] {
+      if (taken->reparsePoint) return true;
+      if (taken->directory) return false;
+      Win32Path entry;
+      entry.directory = source.value.directory;
+      entry.name = taken->name;
+      const DosResult<bool> diskFile = isDiskFile(entry.path());
+      return diskFile.ok() && !diskFile.value;
+    };
+    const bool planted = source.value.inWorkingDirectory && plantedThere();
     return planted ? DosError::accessDenied : DosError::fileExists;
   }
   Win32Path target;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -183,6 +185,47 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
     }
     for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(board.pathOf(link))) << link;
     if (c.check) c.check(places);
+  }
+}
+
+// A FIFO without a writer would keep an open for reading waiting for ever, one without a
+// reader an open for writing; a socket opens for neither. In the board directory each is
+// refused at once, like a link.
+TEST(BoardDirectory, RefusesASpecialFilePlantedAsTheLedgerOrTheWorkFileWithoutWaiting) {
+  const auto plantFifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; };
+  const auto plantSocket = [](const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+  };
+  struct Special {
+    const char* what;
+    std::function<bool(const std::string&)> plant;
+  };
+  const Special specials[] = {{"FIFO", plantFifo}, {"socket", plantSocket}};
+  for (const Special& special : specials) {
+    for (const bool asLedger : {false, true}) {
+      const std::string name = asLedger ? "tolvy.dat" : "tolvy.tmp";
+      SCOPED_TRACE(std::string(special.what) + " as " + name);
+      const TempDirectory board;
+      board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+      if (!asLedger) board.writeFile("tolvy.dat", kLedger);
+      ASSERT_TRUE(special.plant(board.pathOf(name)));
+      const fs::file_type planted = fs::symlink_status(board.pathOf(name)).type();
+      const RunResult result = runTolvy(board, {"door.sys"});
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(afterBanner(result.standardOutput),
+                failure("Path/File access error", asLedger ? "0009:0001" : "0009:0002"));
+      EXPECT_EQ(fs::symlink_status(board.pathOf(name)).type(), planted);
+      if (!asLedger) {
+        EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
+      }
+    }
   }
 }
 

@@ -5,7 +5,10 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "runtime/files/text_files.h"
 #include "tests/host/temp_working_directory.h"
 #include "tests/support/run_error_assert.h"
+#include "text/ascii_case.h"
 
 namespace tolvy {
 namespace {
@@ -215,6 +219,51 @@ TEST_F(PosixFilesTest, NeverReachesTheWorkingDirectorysOwnEntriesThroughALink) {
       EXPECT_EQ(testing::readHostFile(at("elsewhere/secret")), "secret");
       EXPECT_FALSE(fs::exists(at("elsewhere/none")));
       EXPECT_EQ(testing::readHostFile(at("other.tmp")), "other");
+    }
+  }
+  EXPECT_FALSE(isOpen(1));
+  EXPECT_FALSE(isOpen(2));
+}
+
+// Makes a FIFO, a socket or a character device (the null device) at the path; false where
+// the system does not let this process make one.
+bool plantSpecialFile(const std::string& kind, const fs::path& path) {
+  if (kind == "fifo") return ::mkfifo(path.c_str(), 0666) == 0;
+  if (kind == "device") return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (fd < 0 || name.size() >= sizeof address.sun_path) return false;
+  name.copy(address.sun_path, name.size());
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// A FIFO without a writer would keep an open for reading waiting, and one without a reader an
+// open for writing, for ever; in the board directory neither is ever waited on.
+TEST_F(PosixFilesTest, RefusesSpecialFilesPlantedInTheWorkingDirectoryWithoutWaitingOnThem) {
+  testing::writeHostFile(at("other.tmp"), "other");
+  const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
+  for (const std::string kind : {"fifo", "socket", "device"}) {
+    for (const std::string name : {"tolvy.dat", "tolvy.tmp"}) {
+      SCOPED_TRACE(kind + " as " + name);
+      if (!plantSpecialFile(kind, at(name))) {
+        ASSERT_EQ(kind, "device") << "could not make the " << kind;
+        continue;  // a device needs privileges this process lacks
+      }
+      const fs::file_type planted = fs::symlink_status(at(name)).type();
+      const std::string dosName = text::upperAscii(name);
+      EXPECT_RUN_ERROR(openTextFile(files, name, 1, FileMode::input, kAt),
+                       ErrorNumber::pathFileAccessError);
+      EXPECT_RUN_ERROR(openTextFile(files, name, 2, FileMode::output, kAt),
+                       ErrorNumber::pathFileAccessError);
+      EXPECT_EQ(posix.attributes(dir + dosName).error, DosError::accessDenied);
+      EXPECT_EQ(posix.rename(dir + "OTHER.TMP", dir + dosName), DosError::accessDenied);
+      EXPECT_EQ(fs::symlink_status(at(name)).type(), planted);
+      EXPECT_EQ(testing::readHostFile(at("other.tmp")), "other");
+      fs::remove(at(name));
     }
   }
   EXPECT_FALSE(isOpen(1));

@@ -95,6 +95,37 @@ TEST(Win32Files, NeverReachesAnythingThroughALinkPlantedInTheWorkingDirectory) {
   fs::current_path(before);
 }
 
+// tests/CMakeLists.txt plants FIFOs as tolvy.dat and tolvy.tmp in fifo-board/, where the host
+// tests run: no disk file, and one that would keep an open waiting if it could.
+TEST(Win32Files, RefusesAnythingButADiskFileInTheWorkingDirectoryWithoutWaitingOnIt) {
+  // A FIFO's status is beyond the C runtime under Wine; a listing shows it.
+  const auto planted = [] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("fifo-board", error)) {
+      if (entry.path().filename() == "tolvy.dat") return true;
+    }
+    return false;
+  };
+  if (!planted()) GTEST_SKIP() << "no FIFO could be planted";
+  const fs::path before = fs::current_path();
+  fs::current_path("fifo-board");
+  testing::writeHostFile("other.tmp", "other");
+  {
+    Win32Files files;
+    for (const char* name : {"TOLVY.DAT", "TOLVY.TMP"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(files.attributes(full(files, name)).error, DosError::accessDenied);
+      EXPECT_EQ(files.open(full(files, name), Access::read).error, DosError::accessDenied);
+      EXPECT_EQ(files.open(full(files, name), Access::write).error, DosError::accessDenied);
+      EXPECT_EQ(files.create(full(files, name)).error, DosError::accessDenied);
+      EXPECT_EQ(files.rename(full(files, "OTHER.TMP"), full(files, name)), DosError::accessDenied);
+    }
+  }
+  EXPECT_EQ(testing::readHostFile("other.tmp"), "other");
+  fs::remove("other.tmp");
+  fs::current_path(before);
+}
+
 TEST(DirectoryLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
   EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
             directoryLockName(L"\\\\?\\c:\\bbs\\doors"));
