@@ -289,5 +289,100 @@ TEST(BoardDirectory, ALedgerTheHostWillNotRemoveIsDeniedNotMissing) {
   EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
 }
 
+// What a launcher sees of a run, the outcome included; started by a shell after its own set-up,
+// under `unshare -m` when the set-up mounts anything, so that nothing of it outlives the run.
+RunResult runForOutcome(const TempDirectory& board, const std::string& setUp, bool ownMounts,
+                        std::vector<std::string> environment) {
+  std::vector<std::string> arguments{"-c",
+                                     setUp + "exec " + shellQuoted(TOLVY_BINARY) + " door.sys"};
+  if (ownMounts) arguments.insert(arguments.begin(), {"-m", "/bin/sh"});
+  return runBinary(
+      ownMounts ? "unshare" : "/bin/sh", board.path(),
+      {.arguments = arguments, .environment = std::move(environment), .askOutcome = true});
+}
+
+std::vector<std::string> withoutInterpreter() {
+  return currentEnvironmentWithout({"COMSPEC", "NO87"});
+}
+
+// An interpreter of its own for the swap, as a board's COMSPEC could name one.
+std::vector<std::string> withShellInterpreter(const TempDirectory& board) {
+  board.writeFile("shell.sh",
+                  "#!/bin/sh\n"
+                  "case \"$2\" in\n"
+                  "  'del tolvy.dat') rm -f tolvy.dat ;;\n"
+                  "  'ren tolvy.tmp tolvy.dat') mv tolvy.tmp tolvy.dat ;;\n"
+                  "esac\n");
+  ::chmod(board.pathOf("shell.sh").c_str(), 0755);
+  std::vector<std::string> environment = withoutInterpreter();
+  environment.push_back("COMSPEC=./shell.sh");
+  return environment;
+}
+
+TEST(RefusedSwap, AnImmutableLedgerStaysAndTheOutcomeSaysSo) {
+  for (const bool external : {false, true}) {
+    SCOPED_TRACE(external ? "an interpreter named by COMSPEC" : "the built-in interpreter");
+    TempDirectory board;
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", kLedger);
+    const std::vector<std::string> environment =
+        external ? withShellInterpreter(board) : withoutInterpreter();
+    if (::geteuid() != 0 || !makeUnremovable(board, "tolvy.dat")) {
+      GTEST_SKIP() << "making tolvy.dat immutable needs root and a file system with the flag";
+    }
+    const RunResult run = runForOutcome(board, "", false, environment);
+    makeRemovable(board, "tolvy.dat");
+    EXPECT_EQ(run.outcome, "report 1 1 ledger=unchanged\n");
+    if (!external) {
+      EXPECT_EQ(
+          afterBanner(run.standardOutput),
+          std::string(kReport) + "Access denied\r\nDuplicate file name or file not found\r\n");
+    }
+    EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
+    EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
+}
+
+bool ownMountsWork() {
+  const TempDirectory probe;
+  probe.writeFile("f", "");
+  return runBinary("unshare", probe.path(),
+                   {.arguments = {"-m", "/bin/sh", "-c", "mount --bind f f"},
+                    .environment = withoutInterpreter()})
+             .exitCode == 0;
+}
+
+// A file that is a mount point can be neither removed nor renamed: a read-only bind mount of
+// the ledger keeps "del" from it, a bind mount of the work file keeps "ren" from it.
+TEST(RefusedSwap, ABindMountedLedgerOrWorkFileStaysAndTheOutcomeSaysWhatIsLeft) {
+  if (!ownMountsWork()) GTEST_SKIP() << "unshare -m and mount --bind do not work here";
+  struct MountCase {
+    const char* what;
+    std::string setUp;
+    std::string shown;  // after the report
+    std::string outcome;
+    std::optional<std::string> ledger;
+  } cases[] = {
+      {"the ledger mounted read-only",
+       "mount --bind tolvy.dat tolvy.dat && mount -o remount,ro,bind tolvy.dat && ",
+       "Access denied\r\nDuplicate file name or file not found\r\n",
+       "report 1 1 ledger=unchanged\n", std::string(kLedger)},
+      {"the work file mounted", "mount --bind tolvy.tmp tolvy.tmp && ",
+       "Duplicate file name or file not found\r\n", "report 1 1 ledger=missing\n", std::nullopt},
+  };
+  for (const MountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory board;
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", kLedger);
+    board.writeFile("tolvy.tmp", "");
+    const RunResult run = runForOutcome(board, c.setUp, true, withoutInterpreter());
+    EXPECT_EQ(afterBanner(run.standardOutput), std::string(kReport) + c.shown);
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(board.readFile("tolvy.dat"), c.ledger);
+    EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
+}
+
 }  // namespace
 }  // namespace tolvy::testing
