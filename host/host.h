@@ -109,7 +109,8 @@ class Terminal {
   virtual ~Terminal() = default;
   /// 44h/00h on handle 0 or 1: true when the handle is the console device.
   virtual bool isConsole(StandardHandle handle) = 0;
-  /// The display's size, or nothing when there is no display.
+  /// The text mode the display shows, the one text::textModeForWindow gives for its size in
+  /// cells (80 x 25 when the size cannot be told); nothing when there is no display.
   virtual std::optional<TextSize> displaySize() = 0;
   /// Draws bytes (code page 437) into consecutive cells from (row, column).
   virtual void drawCells(int row, int column, std::string_view bytes) = 0;
