@@ -156,7 +156,8 @@ class System {
   virtual void setBreakCheckingOff(bool off) = 0;
   /// Holds every signal that would end the process (hang-up, termination, interrupt, quit,
   /// alarms, user signals and the like) until released, so none can cut a swap in half; a
-  /// signal that came meanwhile takes effect on release.
+  /// signal that came meanwhile takes effect on release. Releasing what is not held does
+  /// nothing.
   virtual void holdEndSignals(bool hold) = 0;
   /// Hands the line that says how the run ended (no line end) to the launcher that started
   /// the program, when it asked for one; does nothing otherwise. Nothing is shown or
