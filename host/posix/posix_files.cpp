@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 constexpr std::chrono::milliseconds kLongestLockPause{32};
-
-void sleepFor(std::chrono::milliseconds pause) {
-  timespec left{static_cast<time_t>(pause.count() / 1000),
-                static_cast<long>((pause.count() % 1000) * 1000000)};
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
 
 // A file system that cannot sync a directory says so; that is no failure of the rename.
 DosError syncDirectory(const std::string& directory) {
@@ -91,10 +84,7 @@ DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath, Call call) {
   if (kept && kept->usedBy == call && kept->fullPath == fullPath) return std::move(kept->found);
   const DosResult<WorkingDirectory>& working = workingDirectory();
   // Without a working directory every path is found from the root.
-  const DosResult<HostPath> resolved =
-      resolveHostPath(fullPath, working.ok() ? working.value : WorkingDirectory{});
-  if (!resolved.ok()) return resolved.error;
-  return resolved;
+  return resolveHostPath(fullPath, working.ok() ? working.value : WorkingDirectory{});
 }
 
 DosResult<Handle> PosixFiles::openResolved(const HostPath& path, int flags) {
@@ -302,8 +292,7 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   const HostPath to{directory, text::lowerAscii(newName), false, parent.value.isWorkingDirectory};
   const DosError renamed = renameWithoutReplacing(from.path(), to.path());
   if (renamed != DosError::none) return renamed;
-  const DosError synced = syncDirectory(directory);
-  return synced;
+  return syncDirectory(directory);
 }
 
 DosError PosixFiles::lockDirectory(std::chrono::milliseconds wait) {
@@ -327,7 +316,7 @@ DosError PosixFiles::lockDirectory(std::chrono::milliseconds wait) {
       ::close(fd);
       return error;
     }
-    sleepFor(std::min(pause, left));
+    std::this_thread::sleep_for(std::min(pause, left));
     pause = std::min(pause * 2, kLongestLockPause);
   }
 }
