@@ -49,19 +49,18 @@ class MemoryStore final : public tolvy::host::FileStore, public tolvy::host::Dir
     work_.append(bytes.data(), bytes.size());
     return bytes.size();
   }
-  DosError seekToEnd(Handle) override { return DosError::none; }
-  DosError close(Handle) override { return DosError::none; }
+  DosResult<> seekToEnd(Handle) override { return {}; }
+  DosResult<> close(Handle) override { return {}; }
   DosResult<bool> isCharacterDevice(Handle) override { return false; }
-  DosError setRawMode(Handle) override { return DosError::none; }
-  DosError extendedError() override { return DosError::none; }
+  DosResult<> setRawMode(Handle) override { return {}; }
 
   char currentDrive() override { return 'C'; }
   DosResult<std::string> currentDirectory(char) override { return std::string(); }
   DosResult<std::uint8_t> attributes(std::string_view) override { return std::uint8_t{0}; }
   DosError remove(std::string_view) override { return DosError::none; }
   DosError rename(std::string_view, std::string_view) override { return DosError::none; }
-  bool lockLedgerUpdates() override { return true; }
-  void unlockLedgerUpdates() override {}
+  DosError lockDirectory(std::chrono::milliseconds) override { return DosError::none; }
+  void unlockDirectory() override {}
 
  private:
   const std::string& ledger_;

@@ -42,17 +42,18 @@ class ShortReads final : public tolvy::host::FileStore {
                                             std::span<const char> bytes) override {
     return files_.write(handle, bytes);
   }
-  tolvy::host::DosError seekToEnd(tolvy::host::Handle handle) override {
+  tolvy::host::DosResult<> seekToEnd(tolvy::host::Handle handle) override {
     return files_.seekToEnd(handle);
   }
-  tolvy::host::DosError close(tolvy::host::Handle handle) override { return files_.close(handle); }
+  tolvy::host::DosResult<> close(tolvy::host::Handle handle) override {
+    return files_.close(handle);
+  }
   tolvy::host::DosResult<bool> isCharacterDevice(tolvy::host::Handle handle) override {
     return files_.isCharacterDevice(handle);
   }
-  tolvy::host::DosError setRawMode(tolvy::host::Handle handle) override {
+  tolvy::host::DosResult<> setRawMode(tolvy::host::Handle handle) override {
     return files_.setRawMode(handle);
   }
-  tolvy::host::DosError extendedError() override { return files_.extendedError(); }
 
  private:
   FakeFiles& files_;

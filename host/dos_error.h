@@ -6,7 +6,10 @@
 namespace tolvy::host {
 
 // DOS error codes as function 59h reports them. The critical errors (13h and up) are
-// 13h plus the critical-error code that interrupt 24h would have been given.
+// 13h plus the critical-error code that interrupt 24h would have been given. A call's error
+// is never dropped by accident: ignoreError says where one is dropped on purpose. (The
+// attribute stands on a declaration of its own, where the formatter can read it.)
+enum class [[nodiscard]] DosError : std::uint8_t;
 enum class DosError : std::uint8_t {
   none = 0x00,
   invalidFunction = 0x01,
@@ -44,15 +47,43 @@ constexpr bool isCriticalError(DosError error) {
   return code >= 0x13 && code <= 0x21;
 }
 
-/// A value or the DOS error that kept it from being given.
-template <class T>
-struct DosResult {
-  DosError error = DosError::none;
-  T value{};
+template <class T = void>
+struct DosResult;
 
-  DosResult(T v) : value(std::move(v)) {}  // NOLINT: a value converts implicitly
-  DosResult(DosError e) : error(e) {}      // NOLINT: so does an error
+/// The answer of a call that gives no value: none, or the error that kept it from being done.
+/// extended is what 59h tells right after the failure: the error itself, unless it says more,
+/// as a sharing or lock violation, or a directory without room, behind access denied does.
+template <>
+struct [[nodiscard]] DosResult<void> {
+  DosError error = DosError::none;
+  DosError extended = DosError::none;
+
+  DosResult() = default;
+  DosResult(DosError e) : error(e), extended(e) {}  // NOLINT: an error converts implicitly
+  DosResult(DosError e, DosError x) : error(e), extended(x) {}
+  /// Any answer, seen without its value.
+  template <class T>
+  DosResult(const DosResult<T>& answer)  // NOLINT: so does every answer
+      : error(answer.error), extended(answer.extended) {}
   bool ok() const { return error == DosError::none; }
 };
+
+/// A value, or the DOS error that kept it from being given, with its extended error as above.
+template <class T>
+struct [[nodiscard]] DosResult {
+  DosError error = DosError::none;
+  DosError extended = DosError::none;
+  T value{};
+
+  DosResult(T v) : value(std::move(v)) {}           // NOLINT: a value converts implicitly
+  DosResult(DosError e) : error(e), extended(e) {}  // NOLINT: so does an error
+  DosResult(DosError e, DosError x) : error(e), extended(x) {}
+  bool ok() const { return error == DosError::none; }
+};
+
+/// Drops a host's answer on purpose: the caller already reports an earlier failure, which
+/// this one cannot change, or nothing it could answer changes what the caller does next.
+template <class Answer>
+constexpr void ignoreError(const Answer&) {}
 
 }  // namespace tolvy::host

@@ -1,7 +1,9 @@
 #pragma once
 
 // The narrow seam between the run time and the operating system. Every method is
-// DOS-shaped: it answers with a value or a DosError, never throws, and holds no policy.
+// DOS-shaped: it answers with a value or a DosError, never throws, and holds no policy. A file
+// call's answer carries its extended error too (DosResult), so nothing of a failure is kept
+// between calls.
 //
 // Implemented by:
 // - the POSIX host, host/posix/ (built through host/native_host.h);
@@ -26,6 +28,12 @@ using Handle = int;
 enum class Access { read, write };
 
 /// DOS file services on full paths in DOS form ("C:\BBS\TOLVY.DAT").
+///
+/// One lookup for one step: a host may keep what its lookup of a full path found for the one
+/// call that comes next on the same path (the create after an open that found nothing, the open
+/// after that create, the open after attributes), so that a file the run opens is looked up
+/// once. That call then reaches the entry the lookup found, as DOS's own calls within one step
+/// would; any other call, or one on another path, looks the name up afresh.
 class FileStore {
  public:
   virtual ~FileStore() = default;
@@ -39,15 +47,13 @@ class FileStore {
   /// file at its current position.
   virtual DosResult<std::size_t> write(Handle handle, std::span<const char> bytes) = 0;
   /// 42h: moves the file pointer to the end of the file.
-  virtual DosError seekToEnd(Handle handle) = 0;
+  virtual DosResult<> seekToEnd(Handle handle) = 0;
   /// 3Eh: closes the handle; a handle opened for writing reaches the disk first.
-  virtual DosError close(Handle handle) = 0;
+  virtual DosResult<> close(Handle handle) = 0;
   /// 44h/00h: true when the handle is a character device (bit 7).
   virtual DosResult<bool> isCharacterDevice(Handle handle) = 0;
   /// 44h/01h: puts a character device into raw mode.
-  virtual DosError setRawMode(Handle handle) = 0;
-  /// 59h: the extended error of the last failed call.
-  virtual DosError extendedError() = 0;
+  virtual DosResult<> setRawMode(Handle handle) = 0;
 };
 
 /// Attribute bits as 43h/00h gives them: a directory, a disk file (archive), and a device or
@@ -56,7 +62,8 @@ inline constexpr std::uint8_t kDirectoryAttribute = 0x10;
 inline constexpr std::uint8_t kArchiveAttribute = 0x20;
 inline constexpr std::uint8_t kDeviceAttribute = 0x40;
 
-/// DOS directory services: drives, the current directory, attributes, delete and rename.
+/// DOS directory services: drives, the current directory, attributes, delete and rename, and
+/// the lock of the current directory.
 class Directory {
  public:
   virtual ~Directory() = default;
@@ -74,11 +81,13 @@ class Directory {
   /// 56h: renames a file within its directory to the name of newFullPath; never replaces
   /// an existing file.
   virtual DosError rename(std::string_view fullPath, std::string_view newFullPath) = 0;
-  /// Takes the exclusive lock that serialises the ledger updates of runs in the current
-  /// directory, waiting for it; false when the host cannot give it.
-  virtual bool lockLedgerUpdates() = 0;
+  /// Takes the exclusive lock on the current directory that every run in it takes in turn,
+  /// waiting at most `wait` while another holds it: none when it is taken (or held already),
+  /// lockViolation when another still holds it at the end of the wait, any other error when
+  /// the file system cannot lock the directory at all. Freed when the process ends.
+  virtual DosError lockDirectory(std::chrono::milliseconds wait) = 0;
   /// Gives the lock back; harmless when it is not held.
-  virtual void unlockLedgerUpdates() = 0;
+  virtual void unlockDirectory() = 0;
 };
 
 struct TextSize {
@@ -100,7 +109,8 @@ class Terminal {
   virtual ~Terminal() = default;
   /// 44h/00h on handle 0 or 1: true when the handle is the console device.
   virtual bool isConsole(StandardHandle handle) = 0;
-  /// The display's size, or nothing when there is no display.
+  /// The text mode the display shows, the one text::textModeForWindow gives for its size in
+  /// cells (80 x 25 when the size cannot be told); nothing when there is no display.
   virtual std::optional<TextSize> displaySize() = 0;
   /// Draws bytes (code page 437) into consecutive cells from (row, column).
   virtual void drawCells(int row, int column, std::string_view bytes) = 0;
@@ -146,7 +156,8 @@ class System {
   virtual void setBreakCheckingOff(bool off) = 0;
   /// Holds every signal that would end the process (hang-up, termination, interrupt, quit,
   /// alarms, user signals and the like) until released, so none can cut a swap in half; a
-  /// signal that came meanwhile takes effect on release.
+  /// signal that came meanwhile takes effect on release. Releasing what is not held does
+  /// nothing.
   virtual void holdEndSignals(bool hold) = 0;
   /// Hands the line that says how the run ended (no line end) to the launcher that started
   /// the program, when it asked for one; does nothing otherwise. Nothing is shown or

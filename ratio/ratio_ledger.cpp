@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ratio/ledger_record.h"
+#include "ratio/swap_guard.h"
 #include "runtime/files/file_entries.h"
 #include "runtime/files/ledger_copy.h"
 #include "runtime/interpreter/command_line.h"
@@ -28,6 +29,7 @@ constexpr FailurePlace kCarryLine{9, 6};
 constexpr FailurePlace kAddRecord{9, 7};
 constexpr FailurePlace kCloseLedger{9, 8};
 constexpr FailurePlace kCloseWorkFile{9, 9};
+constexpr FailurePlace kTakeLedgerLock{9, 10};
 constexpr FailurePlace kRunDelete{10, 1};
 constexpr FailurePlace kRunRename{10, 2};
 
@@ -45,7 +47,7 @@ void finishInterruptedSwap(host::Directory& directory) {
 void updateRatioLedger(RunState& run, std::string_view userName, std::string_view record) {
   // Runs on other nodes in this directory wait here until this run's swap is over, so each
   // reads the ledger the one before it left.
-  run.swapGuard.lockLedgerUpdates();
+  lockLedgerUpdates(run, kTakeLedgerLock);
   finishInterruptedSwap(run.host.directory);
 
   TextFiles& files = run.files;
@@ -71,7 +73,7 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
 
 LedgerSwap swapRatioLedger(RunState& run) {
   // A signal between the two commands would leave the board without a ledger.
-  run.swapGuard.holdEndSignals();
+  holdEndSignals(run);
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);
   if (entryKind(run.host.directory, kLedgerName) != EntryKind::diskFile) return LedgerSwap::missing;

@@ -43,7 +43,7 @@ void endSteps(RunState& run, std::string_view programOutcome) {
   for (;;) {
     try {
       if (run.channelSlot != nullptr) run.channelSlot(run.files, kEndStepsPlace);
-      // Before the swap guard lets a held signal through, so a run ended by it still leaves
+      // Before the guard slot lets a held signal through, so a run ended by it still leaves
       // its outcome; and before the prompt, for a caller who hangs up on it.
       if (run.errorNumber == ErrorNumber::none) {
         run.host.system.reportOutcome(programOutcome);
@@ -52,7 +52,7 @@ void endSteps(RunState& run, std::string_view programOutcome) {
       }
       // After a failure in the middle of a ledger swap, other nodes must not wait on this
       // run's closing prompt, and a hang-up must work again.
-      run.swapGuard.release();
+      if (run.guardSlot != nullptr) run.guardSlot(run.host);
       closingPrompt(run);
       restoreConsole(run.console);
       if (run.programMode) run.host.keyboard.leaveProgramMode();

@@ -10,6 +10,13 @@ DosError dosErrorFromErrno(int error, HostCall call) {
     if (error == ENOMEM) return DosError::notEnoughMemory;
     return error == ENOTDIR ? DosError::pathNotFound : DosError::fileNotFound;
   }
+  // Another holds the lock; a file system that cannot lock says so in one of these.
+  if (call == HostCall::lock) {
+    if (error == EWOULDBLOCK) return DosError::lockViolation;
+    if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) {
+      return DosError::invalidFunction;
+    }
+  }
   switch (error) {
     case ENOENT:
       return call == HostCall::directoryLookup ? DosError::pathNotFound : DosError::fileNotFound;

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "host/posix/errno_map.h"
 #include "text/dos_name.h"
+#include "text/entry_match.h"
 
 namespace tolvy::host {
 namespace {
@@ -23,11 +25,6 @@ std::string joinHostPath(const std::string& directory, std::string_view name) {
 
 std::optional<FileIdentity> identityOf(const struct stat& status) {
   return FileIdentity{status.st_dev, status.st_ino};
-}
-
-bool isValidComponent(std::string_view component) {
-  return !component.empty() && component != "." && component != ".." &&
-         component.find('\0') == std::string_view::npos;
 }
 
 std::string dosFormOf(std::string_view hostPath) {
@@ -60,59 +57,38 @@ DosResult<WorkingDirectory> readWorkingDirectory() {
 DosResult<std::vector<std::optional<std::string>>> findEntries(
     const std::string& directory, std::span<const std::string_view> components) {
   std::vector<std::optional<std::string>> found(components.size());
-  std::vector<std::size_t> unfound;
+  // An entry named exactly so is the pick whatever else the directory holds, so an lstat can
+  // save the listing; the others share one.
+  std::vector<std::pair<std::size_t, text::EntryMatch>> listed;
   for (std::size_t i = 0; i < components.size(); ++i) {
-    if (!isValidComponent(components[i])) continue;
+    text::EntryMatch match(components[i]);
+    if (match.settled()) continue;  // a component that names nothing
     struct stat status {};
     const std::string exact = joinHostPath(directory, components[i]);
     if (::lstat(exact.c_str(), &status) == 0) {
       found[i] = std::string(components[i]);
     } else if (errno == ENOENT) {
-      unfound.push_back(i);
+      listed.emplace_back(i, match);
     } else {
       return dosErrorFromErrno(errno, HostCall::directoryLookup);
     }
   }
-  if (unfound.empty()) return found;
+  if (listed.empty()) return found;
 
-  struct Matches {
-    std::optional<std::string> upperCased;  // the first in byte order
-    std::optional<std::string> shortForm;
-    int shortForms = 0;
-  };
-  std::vector<Matches> matches(unfound.size());
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return dosErrorFromErrno(errno, HostCall::directoryLookup);
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const std::string upperName = text::upperAscii(name);
-    std::optional<std::optional<std::string>> shortName;  // worked out when first needed
-    for (std::size_t k = 0; k < unfound.size(); ++k) {
-      const std::string_view component = components[unfound[k]];
-      Matches& match = matches[k];
-      if (upperName == component) {
-        if (!match.upperCased || name < *match.upperCased) match.upperCased = std::string(name);
-        continue;
-      }
-      if (match.upperCased) continue;
-      if (!shortName) shortName = text::dosNamePart(name);
-      if (*shortName == component) {
-        ++match.shortForms;
-        match.shortForm = std::string(name);
-      }
-    }
+    for (auto& [component, match] : listed) match.offer(name);
   }
   const int listingError = errno;
   ::closedir(listing);
   if (listingError != 0) return dosErrorFromErrno(listingError, HostCall::directoryLookup);
-  for (std::size_t k = 0; k < unfound.size(); ++k) {
-    Matches& match = matches[k];
-    if (match.upperCased) {
-      found[unfound[k]] = std::move(match.upperCased);
-    } else if (match.shortForms == 1) {
-      found[unfound[k]] = std::move(match.shortForm);
+  for (auto& [component, match] : listed) {
+    if (std::optional<text::EntryMatch::Pick> picked = match.picked()) {
+      found[component] = std::move(picked->name);
     }
   }
   return found;

@@ -48,11 +48,8 @@ struct ParentDirectory {
   bool isWorkingDirectory = false;
 };
 
-/// The entries of one host directory that DOS components name, all looked up together: for
-/// each, the entry named exactly so, else one whose name upper-cased is the component (the
-/// first in byte order among such), else the one whose DOS short form is. Nothing for a
-/// component that none matches, or whose short form several entries share when none matches
-/// otherwise: one node's directory is never taken for another's.
+/// The entries of one host directory that DOS components name, by text::EntryMatch, all
+/// looked up together in one listing; nothing for a component that names none.
 DosResult<std::vector<std::optional<std::string>>> findEntries(
     const std::string& directory, std::span<const std::string_view> components);
 

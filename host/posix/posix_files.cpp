@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace tolvy::host {
 namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
+constexpr std::chrono::milliseconds kLongestLockPause{32};
 
 // A file system that cannot sync a directory says so; that is no failure of the rename.
 DosError syncDirectory(const std::string& directory) {
@@ -48,21 +52,22 @@ DosError renameWithoutReplacing(const std::string& from, const std::string& to) 
   return dosErrorFromErrno(errno, HostCall::rename);
 }
 
-bool isSymbolicLink(const std::string& path) {
+// What the working directory holds for the program: files, and directories that it refuses as
+// DOS does. A link, a FIFO, a socket or a device there was put there by someone else.
+bool isBoardEntry(mode_t mode) {
+  return S_ISREG(mode) || S_ISDIR(mode);
+}
+
+bool isPlantedEntry(const std::string& path) {
   struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  return ::lstat(path.c_str(), &status) == 0 && !isBoardEntry(status.st_mode);
 }
 
 }  // namespace
 
 PosixFiles::~PosixFiles() {
-  unlockLedgerUpdates();
+  unlockDirectory();
   for (const auto& [handle, open] : handles_) ::close(handle);
-}
-
-DosError PosixFiles::fail(DosError error) {
-  lastError_ = error;
-  return error;
 }
 
 const DosResult<WorkingDirectory>& PosixFiles::workingDirectory() {
@@ -79,29 +84,38 @@ DosResult<HostPath> PosixFiles::resolve(std::string_view fullPath, Call call) {
   if (kept && kept->usedBy == call && kept->fullPath == fullPath) return std::move(kept->found);
   const DosResult<WorkingDirectory>& working = workingDirectory();
   // Without a working directory every path is found from the root.
-  const DosResult<HostPath> resolved =
-      resolveHostPath(fullPath, working.ok() ? working.value : WorkingDirectory{});
-  if (!resolved.ok()) return fail(resolved.error);
-  return resolved;
+  return resolveHostPath(fullPath, working.ok() ? working.value : WorkingDirectory{});
 }
 
 DosResult<Handle> PosixFiles::openResolved(const HostPath& path, int flags) {
-  // The kernel refuses a link in the working directory itself, so none can be planted
-  // between the lookup and the open.
-  if (path.inWorkingDirectory) flags |= O_NOFOLLOW;
+  // In the working directory the kernel refuses a link, so none can be planted between the
+  // lookup and the open; and the open never waits, as it would on a FIFO without a writer:
+  // what it opened is looked at before anything else.
+  if (path.inWorkingDirectory) flags |= O_NOFOLLOW | O_NONBLOCK;
   int fd = -1;
   do {
     fd = ::open(path.path().c_str(), flags | kOpenFlags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    return fail(
-        dosErrorFromErrno(errno, (flags & O_CREAT) != 0 ? HostCall::create : HostCall::open));
+    return dosErrorFromErrno(errno, (flags & O_CREAT) != 0 ? HostCall::create : HostCall::open);
   }
   struct stat status {};
   if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     // A directory opens for reading on POSIX, never on DOS.
     ::close(fd);
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
+  }
+  if (path.inWorkingDirectory) {
+    if (!isBoardEntry(status.st_mode)) {
+      ::close(fd);
+      return DosError::accessDenied;
+    }
+    // A file's reads and writes wait as usual again.
+    if (::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      const DosError error = dosErrorFromErrno(errno, HostCall::open);
+      ::close(fd);
+      return error;
+    }
   }
   handles_[fd] = OpenHandle{.regularFile = S_ISREG(status.st_mode),
                             .characterDevice = S_ISCHR(status.st_mode)};
@@ -113,7 +127,7 @@ DosResult<Handle> PosixFiles::open(std::string_view fullPath, Access access) {
   if (!resolved.ok()) return resolved.error;
   if (!resolved.value.exists) {
     keepLookup(fullPath, resolved.value, Call::create);
-    return fail(DosError::fileNotFound);
+    return DosError::fileNotFound;
   }
   return openResolved(resolved.value, access == Access::read ? O_RDONLY : O_WRONLY);
 }
@@ -131,24 +145,24 @@ DosResult<Handle> PosixFiles::create(std::string_view fullPath) {
 }
 
 DosResult<std::size_t> PosixFiles::read(Handle handle, std::span<char> buffer) {
-  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+  if (!handles_.contains(handle)) return DosError::invalidHandle;
   for (;;) {
     const ssize_t got = ::read(handle, buffer.data(), buffer.size());
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return fail(dosErrorFromErrno(errno, HostCall::read));
+    if (errno != EINTR) return dosErrorFromErrno(errno, HostCall::read);
   }
 }
 
 DosResult<std::size_t> PosixFiles::write(Handle handle, std::span<const char> bytes) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   found->second.written = true;
   if (bytes.empty()) {
     if (!found->second.regularFile) return std::size_t{0};
     const off_t position = ::lseek(handle, 0, SEEK_CUR);
     if (position < 0 || ::ftruncate(handle, position) != 0) {
       const DosError error = dosErrorFromErrno(errno, HostCall::write);
-      if (error != DosError::none) return fail(error);
+      if (error != DosError::none) return error;
     }
     return std::size_t{0};
   }
@@ -162,25 +176,25 @@ DosResult<std::size_t> PosixFiles::write(Handle handle, std::span<const char> by
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) {
       const DosError error = dosErrorFromErrno(errno, HostCall::write);
-      if (error != DosError::none) return fail(error);
+      if (error != DosError::none) return error;
     }
     break;  // a full disk or a size limit: the write is short
   }
   return done;
 }
 
-DosError PosixFiles::seekToEnd(Handle handle) {
-  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+DosResult<> PosixFiles::seekToEnd(Handle handle) {
+  if (!handles_.contains(handle)) return DosError::invalidHandle;
   // A device or a pipe has no position; DOS moves nothing there either.
   if (::lseek(handle, 0, SEEK_END) < 0 && errno != ESPIPE) {
-    return fail(dosErrorFromErrno(errno, HostCall::seek));
+    return dosErrorFromErrno(errno, HostCall::seek);
   }
   return DosError::none;
 }
 
-DosError PosixFiles::close(Handle handle) {
+DosResult<> PosixFiles::close(Handle handle) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   DosError error = DosError::none;
   if (found->second.written && found->second.regularFile) {
     int synced = 0;
@@ -194,25 +208,19 @@ DosError PosixFiles::close(Handle handle) {
   if (::close(handle) != 0 && errno != EINTR && error == DosError::none) {
     error = dosErrorFromErrno(errno, HostCall::close);
   }
-  return error == DosError::none ? error : fail(error);
+  return error;
 }
 
 DosResult<bool> PosixFiles::isCharacterDevice(Handle handle) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   return found->second.characterDevice;
 }
 
 // POSIX hands a device's bytes through as they are; there is no cooked mode to leave.
-DosError PosixFiles::setRawMode(Handle handle) {
-  if (!handles_.contains(handle)) return fail(DosError::invalidHandle);
+DosResult<> PosixFiles::setRawMode(Handle handle) {
+  if (!handles_.contains(handle)) return DosError::invalidHandle;
   return DosError::none;
-}
-
-// POSIX has no compatibility-mode sharing, so the last failure is never a sharing or
-// lock violation.
-DosError PosixFiles::extendedError() {
-  return lastError_;
 }
 
 char PosixFiles::currentDrive() {
@@ -220,22 +228,24 @@ char PosixFiles::currentDrive() {
 }
 
 DosResult<std::string> PosixFiles::currentDirectory(char drive) {
-  if (drive != 'C') return fail(DosError::invalidDrive);
+  if (drive != 'C') return DosError::invalidDrive;
   const DosResult<WorkingDirectory>& working = workingDirectory();
-  if (!working.ok()) return fail(working.error);
+  if (!working.ok()) return working.error;
   return working.value.dosForm;
 }
 
 DosResult<std::uint8_t> PosixFiles::attributes(std::string_view fullPath) {
   const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   const std::string path = resolved.value.path();
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
-  if (S_ISLNK(status.st_mode)) {
-    if (resolved.value.inWorkingDirectory) return fail(DosError::accessDenied);
-    if (::stat(path.c_str(), &status) != 0) return fail(dosErrorFromErrno(errno, HostCall::open));
+  if (::lstat(path.c_str(), &status) != 0) return dosErrorFromErrno(errno, HostCall::open);
+  if (resolved.value.inWorkingDirectory && !isBoardEntry(status.st_mode)) {
+    return DosError::accessDenied;
+  }
+  if (S_ISLNK(status.st_mode) && ::stat(path.c_str(), &status) != 0) {
+    return dosErrorFromErrno(errno, HostCall::open);
   }
   keepLookup(fullPath, resolved.value, Call::open);
   if (S_ISDIR(status.st_mode)) return kDirectoryAttribute;
@@ -245,9 +255,9 @@ DosResult<std::uint8_t> PosixFiles::attributes(std::string_view fullPath) {
 DosError PosixFiles::remove(std::string_view fullPath) {
   const DosResult<HostPath> resolved = resolve(fullPath, Call::other);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   if (::unlink(resolved.value.path().c_str()) != 0) {
-    return fail(dosErrorFromErrno(errno, HostCall::remove));
+    return dosErrorFromErrno(errno, HostCall::remove);
   }
   return DosError::none;
 }
@@ -257,50 +267,61 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   const DosResult<WorkingDirectory>& working = workingDirectory();
   const DosResult<ParentDirectory> parent =
       resolveParentDirectory(fullPath, working.ok() ? working.value : WorkingDirectory{});
-  if (!parent.ok()) return fail(parent.error);
+  if (!parent.ok()) return parent.error;
   const std::string& directory = parent.value.directory;
 
   const std::string_view newName = text::lastComponent(newFullPath);
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   // Both names in one look at the directory. The new name is taken when any entry answers
   // to it, not only one spelled alike.
   const std::string_view names[] = {parent.value.last, newName};
   const DosResult<std::vector<std::optional<std::string>>> found = findEntries(directory, names);
-  if (!found.ok()) return fail(found.error);
+  if (!found.ok()) return found.error;
   const std::optional<std::string>& source = found.value[0];
   const std::optional<std::string>& taken = found.value[1];
-  if (!source) return fail(DosError::fileNotFound);
+  if (!source) return DosError::fileNotFound;
   if (taken) {
-    const bool link = parent.value.isWorkingDirectory &&
-                      isSymbolicLink(HostPath{directory, *taken, true, true}.path());
-    return fail(link ? DosError::accessDenied : DosError::fileExists);
+    const bool planted = parent.value.isWorkingDirectory &&
+                         isPlantedEntry(HostPath{directory, *taken, true, true}.path());
+    return planted ? DosError::accessDenied : DosError::fileExists;
   }
 
   const HostPath from{directory, *source, true, parent.value.isWorkingDirectory};
   const HostPath to{directory, text::lowerAscii(newName), false, parent.value.isWorkingDirectory};
   const DosError renamed = renameWithoutReplacing(from.path(), to.path());
-  if (renamed != DosError::none) return fail(renamed);
-  const DosError synced = syncDirectory(directory);
-  return synced == DosError::none ? synced : fail(synced);
+  if (renamed != DosError::none) return renamed;
+  return syncDirectory(directory);
 }
 
-bool PosixFiles::lockLedgerUpdates() {
-  if (lockFd_ >= 0) return true;
+DosError PosixFiles::lockDirectory(std::chrono::milliseconds wait) {
+  if (lockFd_ >= 0) return DosError::none;
   const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd);
-      return false;
+  if (fd < 0) return dosErrorFromErrno(errno, HostCall::lock);
+  // flock itself cannot wait for a time, so it asks again after short pauses until the
+  // deadline; the pauses grow, so a long wait costs few calls and a short one little time.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lockFd_ = fd;
+      return DosError::none;
     }
+    if (errno == EINTR) continue;
+    const DosError error = dosErrorFromErrno(errno, HostCall::lock);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (error != DosError::lockViolation || left.count() <= 0) {
+      ::close(fd);
+      return error;
+    }
+    std::this_thread::sleep_for(std::min(pause, left));
+    pause = std::min(pause * 2, kLongestLockPause);
   }
-  lockFd_ = fd;
-  return true;
 }
 
-void PosixFiles::unlockLedgerUpdates() {
+void PosixFiles::unlockDirectory() {
   if (lockFd_ < 0) return;
   ::flock(lockFd_, LOCK_UN);
   ::close(lockFd_);

@@ -12,7 +12,8 @@ namespace tolvy::host {
 /// DOS files and directories on a POSIX file system: drive C: is "/", names are found
 /// case-insensitively and by their DOS short form, and a path that begins with the current
 /// directory's DOS form is found from the working directory itself. The working directory's
-/// own entries are never reached through a symbolic link.
+/// own entries are never reached through a symbolic link, and one that is a FIFO, a socket or
+/// a device is refused without ever being waited on.
 class PosixFiles final : public FileStore, public Directory {
  public:
   PosixFiles() = default;
@@ -24,11 +25,10 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<Handle> create(std::string_view fullPath) override;
   DosResult<std::size_t> read(Handle handle, std::span<char> buffer) override;
   DosResult<std::size_t> write(Handle handle, std::span<const char> bytes) override;
-  DosError seekToEnd(Handle handle) override;
-  DosError close(Handle handle) override;
+  DosResult<> seekToEnd(Handle handle) override;
+  DosResult<> close(Handle handle) override;
   DosResult<bool> isCharacterDevice(Handle handle) override;
-  DosError setRawMode(Handle handle) override;
-  DosError extendedError() override;
+  DosResult<> setRawMode(Handle handle) override;
 
   char currentDrive() override;
   /// Read from the process at the first question and kept: nothing in a run changes it.
@@ -36,8 +36,8 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockLedgerUpdates() override;
-  void unlockLedgerUpdates() override;
+  DosError lockDirectory(std::chrono::milliseconds wait) override;
+  void unlockDirectory() override;
 
  private:
   struct OpenHandle {
@@ -47,8 +47,8 @@ class PosixFiles final : public FileStore, public Directory {
   };
 
   // A name just looked up and not yet opened, kept for the one call that comes next in the
-  // same step: the create after an open that found nothing, the open after a create or after
-  // asking for the attributes.
+  // same step, as host.h allows: the create after an open that found nothing, the open after a
+  // create or after asking for the attributes. Each saves a directory listing.
   enum class Call { open, create, other };
   struct Lookup {
     std::string fullPath;
@@ -56,7 +56,6 @@ class PosixFiles final : public FileStore, public Directory {
     Call usedBy = Call::open;
   };
 
-  DosError fail(DosError error);
   const DosResult<WorkingDirectory>& workingDirectory();
   /// The host path of a full path: the lookup kept for this call, or a new resolution.
   DosResult<HostPath> resolve(std::string_view fullPath, Call call);
@@ -64,7 +63,6 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<Handle> openResolved(const HostPath& path, int flags);
 
   std::map<Handle, OpenHandle> handles_;
-  DosError lastError_ = DosError::none;
   int lockFd_ = -1;
   std::optional<DosResult<WorkingDirectory>> working_;
   std::optional<Lookup> lookup_;

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "host/posix/terminal_mode.h"
 #include "text/terminal_sequences.h"
@@ -73,7 +75,13 @@ void readKeysByByte(termios& mode, cc_t minimum) {
 }  // namespace
 
 PosixTerminal::PosixTerminal() {
-  if (::isatty(1) == 1) {
+  // A terminal that cannot take the cursor sequences is no display: standard output on it is
+  // written as redirected output is, and nothing is drawn anywhere.
+  const char* term = std::getenv("TERM");
+  const bool dumb = term != nullptr && std::string_view(term) == "dumb";
+  if (dumb) {
+    displayFd_ = -1;
+  } else if (::isatty(1) == 1) {
     displayFd_ = 1;
   } else {
     displayFd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

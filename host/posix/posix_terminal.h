@@ -6,8 +6,8 @@
 
 namespace tolvy::host {
 
-/// The display (the terminal on standard output, else /dev/tty), standard output and the
-/// keyboard on standard input.
+/// The display (the terminal on standard output, else /dev/tty; none where TERM is dumb),
+/// standard output and the keyboard on standard input.
 class PosixTerminal final : public Terminal, public Keyboard {
  public:
   PosixTerminal();

@@ -10,9 +10,9 @@ constexpr std::uint32_t kDiskQuotaExceeded = 1295;
 
 }  // namespace
 
-DosError dosErrorFromWin32(std::uint32_t error, Win32Call call) {
+DosError dosErrorFromWin32(std::uint32_t error, HostCall call) {
   // A program that cannot be started is missing to DOS, whatever kept it from starting.
-  if (call == Win32Call::start) {
+  if (call == HostCall::start) {
     switch (error) {
       case ERROR_NOT_ENOUGH_MEMORY:
       case ERROR_OUTOFMEMORY:
@@ -30,7 +30,7 @@ DosError dosErrorFromWin32(std::uint32_t error, Win32Call call) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_NAME:
-      return call == Win32Call::directoryLookup ? DosError::pathNotFound : DosError::fileNotFound;
+      return call == HostCall::directoryLookup ? DosError::pathNotFound : DosError::fileNotFound;
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:
     case ERROR_FILENAME_EXCED_RANGE:
@@ -43,7 +43,7 @@ DosError dosErrorFromWin32(std::uint32_t error, Win32Call call) {
     case ERROR_DISK_FULL:
     case ERROR_NOT_ENOUGH_QUOTA:
     case kDiskQuotaExceeded:
-      return call == Win32Call::write ? DosError::none : DosError::accessDenied;
+      return call == HostCall::write ? DosError::none : DosError::accessDenied;
     case ERROR_ALREADY_EXISTS:
       return DosError::fileExists;
     case ERROR_IO_DEVICE:

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/win32/win32_errors.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr DWORD kShareForReading = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD kShareForWriting = FILE_SHARE_READ;
 
-DosError lastWin32Error(Win32Call call) {
+DosError lastWin32Error(HostCall call) {
   return dosErrorFromWin32(::GetLastError(), call);
 }
 
@@ -52,9 +53,21 @@ std::wstring finalWorkingDirectoryPath() {
   return path.empty() ? currentDirectoryPath() : path;
 }
 
+// Whether an entry is a disk file: a listing does not tell one from a device or a pipe that has
+// a name; a handle does.
+DosResult<bool> isDiskFile(const std::wstring& path) {
+  HANDLE entry =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (entry == INVALID_HANDLE_VALUE) return lastWin32Error(HostCall::open);
+  const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
+  ::CloseHandle(entry);
+  return diskFile;
+}
+
 }  // namespace
 
-std::wstring ledgerLockName(std::wstring_view directoryPath) {
+std::wstring directoryLockName(std::wstring_view directoryPath) {
   std::wstring folded(directoryPath);
   if (!folded.empty()) {
     ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, directoryPath.data(),
@@ -66,19 +79,15 @@ std::wstring ledgerLockName(std::wstring_view directoryPath) {
   for (const wchar_t unit : folded) {
     hash = (hash ^ static_cast<std::uint16_t>(unit)) * 0x100000001b3ull;
   }
+  // As earlier versions named it, so that runs of both meet the same lock.
   std::wstring name = L"tolvy-ledger-";
   for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
   return name;
 }
 
 Win32Files::~Win32Files() {
-  unlockLedgerUpdates();
+  unlockDirectory();
   for (const auto& [handle, open] : handles_) ::CloseHandle(open.handle);
-}
-
-DosError Win32Files::fail(DosError error) {
-  lastError_ = error;
-  return error;
 }
 
 Win32Files::OpenHandle* Win32Files::find(Handle handle) {
@@ -89,36 +98,41 @@ Win32Files::OpenHandle* Win32Files::find(Handle handle) {
 DosResult<Win32Path> Win32Files::resolve(std::string_view fullPath, Through through) {
   DosResult<Win32Path> resolved =
       resolveWin32Path(fullPath, workingDirectoryOf(currentDirectoryPath()));
-  if (!resolved.ok()) return fail(resolved.error);
+  if (!resolved.ok()) return resolved.error;
   // The board's own files are never reached through a link planted in its directory; the
   // link itself may still be removed or renamed.
   if (through == Through::entry && resolved.value.inWorkingDirectory &&
       resolved.value.reparsePoint) {
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   return resolved;
 }
 
 DosResult<Handle> Win32Files::openResolved(const Win32Path& path, Access access, bool create) {
   // A directory opens on no DOS.
-  if (path.isDirectory) return fail(DosError::accessDenied);
+  if (path.isDirectory) return DosError::accessDenied;
   HANDLE handle =
       ::CreateFileW(path.path().c_str(), access == Access::read ? GENERIC_READ : GENERIC_WRITE,
                     access == Access::read ? kShareForReading : kShareForWriting, nullptr,
                     create ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    return fail(lastWin32Error(create ? Win32Call::create : Win32Call::open));
+    return lastWin32Error(create ? HostCall::create : HostCall::open);
+  }
+  const bool diskFile = ::GetFileType(handle) == FILE_TYPE_DISK;
+  // Nothing but a disk file of the board directory's own is the program's to read or write.
+  if (path.inWorkingDirectory && !diskFile) {
+    ::CloseHandle(handle);
+    return DosError::accessDenied;
   }
   const Handle number = nextHandle_++;
-  handles_[number] =
-      OpenHandle{.handle = handle, .diskFile = ::GetFileType(handle) == FILE_TYPE_DISK};
+  handles_[number] = OpenHandle{.handle = handle, .diskFile = diskFile};
   return number;
 }
 
 DosResult<Handle> Win32Files::open(std::string_view fullPath, Access access) {
   const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   return openResolved(resolved.value, access, false);
 }
 
@@ -130,25 +144,25 @@ DosResult<Handle> Win32Files::create(std::string_view fullPath) {
 
 DosResult<std::size_t> Win32Files::read(Handle handle, std::span<char> buffer) {
   const OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), 0x10000));
   DWORD got = 0;
   if (!::ReadFile(open->handle, buffer.data(), wanted, &got, nullptr)) {
     // A pipe whose writer has gone is at its end.
     if (::GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
-    return fail(lastWin32Error(Win32Call::read));
+    return lastWin32Error(HostCall::read);
   }
   return static_cast<std::size_t>(got);
 }
 
 DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> bytes) {
   OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   open->written = true;
   if (bytes.empty()) {
     if (open->diskFile && !::SetEndOfFile(open->handle)) {
-      const DosError error = lastWin32Error(Win32Call::write);
-      if (error != DosError::none) return fail(error);
+      const DosError error = lastWin32Error(HostCall::write);
+      if (error != DosError::none) return error;
     }
     return std::size_t{0};
   }
@@ -157,8 +171,8 @@ DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> by
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 0x10000));
     DWORD put = 0;
     if (!::WriteFile(open->handle, bytes.data() + done, wanted, &put, nullptr)) {
-      const DosError error = lastWin32Error(Win32Call::write);
-      if (error != DosError::none) return fail(error);
+      const DosError error = lastWin32Error(HostCall::write);
+      if (error != DosError::none) return error;
       break;  // a full disk or an exceeded quota: the write is short
     }
     if (put == 0) break;
@@ -167,45 +181,41 @@ DosResult<std::size_t> Win32Files::write(Handle handle, std::span<const char> by
   return done;
 }
 
-DosError Win32Files::seekToEnd(Handle handle) {
+DosResult<> Win32Files::seekToEnd(Handle handle) {
   const OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   // A device or a pipe has no position; DOS moves nothing there either.
   if (open->diskFile && !::SetFilePointerEx(open->handle, LARGE_INTEGER{}, nullptr, FILE_END)) {
-    return fail(lastWin32Error(Win32Call::seek));
+    return lastWin32Error(HostCall::seek);
   }
   return DosError::none;
 }
 
-DosError Win32Files::close(Handle handle) {
+DosResult<> Win32Files::close(Handle handle) {
   const auto found = handles_.find(handle);
-  if (found == handles_.end()) return fail(DosError::invalidHandle);
+  if (found == handles_.end()) return DosError::invalidHandle;
   const OpenHandle open = found->second;
   handles_.erase(found);
   DosError error = DosError::none;
   if (open.written && open.diskFile && !::FlushFileBuffers(open.handle)) {
-    error = lastWin32Error(Win32Call::close);
+    error = lastWin32Error(HostCall::close);
   }
   if (!::CloseHandle(open.handle) && error == DosError::none) {
-    error = lastWin32Error(Win32Call::close);
+    error = lastWin32Error(HostCall::close);
   }
-  return error == DosError::none ? error : fail(error);
+  return error;
 }
 
 DosResult<bool> Win32Files::isCharacterDevice(Handle handle) {
   const OpenHandle* open = find(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   return ::GetFileType(open->handle) == FILE_TYPE_CHAR;
 }
 
 // Windows hands a device's bytes through as they are; there is no cooked mode to leave.
-DosError Win32Files::setRawMode(Handle handle) {
-  if (find(handle) == nullptr) return fail(DosError::invalidHandle);
+DosResult<> Win32Files::setRawMode(Handle handle) {
+  if (find(handle) == nullptr) return DosError::invalidHandle;
   return DosError::none;
-}
-
-DosError Win32Files::extendedError() {
-  return lastError_;
 }
 
 // A working directory without a drive letter has none that DOS could name; every name that
@@ -217,11 +227,11 @@ char Win32Files::currentDrive() {
 
 DosResult<std::string> Win32Files::currentDirectory(char drive) {
   drive = text::upperAscii(drive);
-  if (drive < 'A' || drive > 'Z') return fail(DosError::invalidDrive);
+  if (drive < 'A' || drive > 'Z') return DosError::invalidDrive;
   const WorkingDirectory working = workingDirectoryOf(currentDirectoryPath());
   if (drive == working.drive) return working.dosForm;
   const wchar_t root[] = {static_cast<wchar_t>(drive), L':', L'\\', L'\0'};
-  if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return fail(DosError::invalidDrive);
+  if (::GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR) return DosError::invalidDrive;
   // Windows keeps a current directory for each drive, as DOS did.
   const wchar_t relative[] = {static_cast<wchar_t>(drive), L':', L'\0'};
   std::vector<wchar_t> buffer(MAX_PATH);
@@ -232,82 +242,92 @@ DosResult<std::string> Win32Files::currentDirectory(char drive) {
     length =
         ::GetFullPathNameW(relative, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
   }
-  if (length == 0 || length >= buffer.size()) return fail(DosError::invalidDrive);
+  if (length == 0 || length >= buffer.size()) return DosError::invalidDrive;
   return workingDirectoryOf(std::wstring_view(buffer.data(), length)).dosForm;
 }
 
 DosResult<std::uint8_t> Win32Files::attributes(std::string_view fullPath) {
   const DosResult<Win32Path> resolved = resolve(fullPath, Through::entry);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
+  if (!resolved.value.exists) return DosError::fileNotFound;
   if (resolved.value.isDirectory) return kDirectoryAttribute;
-  // A listing does not tell a disk file from a device or a pipe that has a name; the handle
-  // does.
-  HANDLE entry = ::CreateFileW(resolved.value.path().c_str(), 0,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (entry == INVALID_HANDLE_VALUE) return fail(lastWin32Error(Win32Call::open));
-  const bool diskFile = ::GetFileType(entry) == FILE_TYPE_DISK;
-  ::CloseHandle(entry);
-  return diskFile ? kArchiveAttribute : kDeviceAttribute;
+  const DosResult<bool> diskFile = isDiskFile(resolved.value.path());
+  if (!diskFile.ok()) return diskFile.error;
+  if (diskFile.value) return kArchiveAttribute;
+  if (resolved.value.inWorkingDirectory) return DosError::accessDenied;
+  return kDeviceAttribute;
 }
 
 DosError Win32Files::remove(std::string_view fullPath) {
   const DosResult<Win32Path> resolved = resolve(fullPath, Through::link);
   if (!resolved.ok()) return resolved.error;
-  if (!resolved.value.exists) return fail(DosError::fileNotFound);
-  if (resolved.value.isDirectory) return fail(DosError::accessDenied);
-  if (!::DeleteFileW(resolved.value.path().c_str())) return fail(lastWin32Error(Win32Call::remove));
+  if (!resolved.value.exists) return DosError::fileNotFound;
+  if (resolved.value.isDirectory) return DosError::accessDenied;
+  if (!::DeleteFileW(resolved.value.path().c_str())) return lastWin32Error(HostCall::remove);
   return DosError::none;
 }
 
 DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullPath) {
   const DosResult<Win32Path> source = resolve(fullPath, Through::link);
   if (!source.ok()) return source.error;
-  if (!source.value.exists) return fail(DosError::fileNotFound);
+  if (!source.value.exists) return DosError::fileNotFound;
 
   const std::string_view newName = text::lastComponent(newFullPath);
   if (newName.empty() || newName.find('\0') != std::string_view::npos) {
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   // The new name is taken when any entry answers to it, not only one spelled alike; the
   // listing that found the source answers for its directory.
   if (const ListedEntry* taken = matchEntry(source.value.siblings, newName)) {
-    const bool planted = source.value.inWorkingDirectory && taken->reparsePoint;
-    return fail(planted ? DosError::accessDenied : DosError::fileExists);
+    // A link, or anything else that is no disk file, was planted there by someone else.
+    const auto plantedThere = [&] {
+      if (taken->reparsePoint) return true;
+      if (taken->directory) return false;
+      Win32Path entry;
+      entry.directory = source.value.directory;
+      entry.name = taken->name;
+      const DosResult<bool> diskFile = isDiskFile(entry.path());
+      return diskFile.ok() && !diskFile.value;
+    };
+    const bool planted = source.value.inWorkingDirectory && plantedThere();
+    return planted ? DosError::accessDenied : DosError::fileExists;
   }
   Win32Path target;
   target.directory = source.value.directory;
   target.name = wideFromOem(text::lowerAscii(newName));
   if (!::MoveFileExW(source.value.path().c_str(), target.path().c_str(), MOVEFILE_WRITE_THROUGH)) {
-    return fail(lastWin32Error(Win32Call::rename));
+    return lastWin32Error(HostCall::rename);
   }
   return DosError::none;
 }
 
-bool Win32Files::lockLedgerUpdates() {
-  if (ledgerLock_ != nullptr) return true;
-  const std::wstring name = ledgerLockName(finalWorkingDirectoryPath());
+DosError Win32Files::lockDirectory(std::chrono::milliseconds wait) {
+  if (directoryLock_ != nullptr) return DosError::none;
+  const std::wstring name = directoryLockName(finalWorkingDirectoryPath());
   // Every session's nodes meet in Global\ where the process may create objects there;
   // otherwise those of its own session still do in Local\.
   HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
   if (mutex == nullptr) mutex = ::CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-  if (mutex == nullptr) return false;
+  if (mutex == nullptr) return lastWin32Error(HostCall::lock);
+  const DWORD milliseconds =
+      static_cast<DWORD>(std::clamp<long long>(wait.count(), 0, INFINITE - 1));
   // A run that died holding the lock leaves it abandoned, and free for the next.
-  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
-  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
-    ::CloseHandle(mutex);
-    return false;
+  const DWORD waited = ::WaitForSingleObject(mutex, milliseconds);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    directoryLock_ = mutex;
+    return DosError::none;
   }
-  ledgerLock_ = mutex;
-  return true;
+  const DosError error =
+      waited == WAIT_TIMEOUT ? DosError::lockViolation : lastWin32Error(HostCall::lock);
+  ::CloseHandle(mutex);
+  return error;
 }
 
-void Win32Files::unlockLedgerUpdates() {
-  if (ledgerLock_ == nullptr) return;
-  ::ReleaseMutex(ledgerLock_);
-  ::CloseHandle(ledgerLock_);
-  ledgerLock_ = nullptr;
+void Win32Files::unlockDirectory() {
+  if (directoryLock_ == nullptr) return;
+  ::ReleaseMutex(directoryLock_);
+  ::CloseHandle(directoryLock_);
+  directoryLock_ = nullptr;
 }
 
 }  // namespace tolvy::host

@@ -22,19 +22,18 @@ class Win32Files final : public FileStore, public Directory {
   DosResult<Handle> create(std::string_view fullPath) override;
   DosResult<std::size_t> read(Handle handle, std::span<char> buffer) override;
   DosResult<std::size_t> write(Handle handle, std::span<const char> bytes) override;
-  DosError seekToEnd(Handle handle) override;
-  DosError close(Handle handle) override;
+  DosResult<> seekToEnd(Handle handle) override;
+  DosResult<> close(Handle handle) override;
   DosResult<bool> isCharacterDevice(Handle handle) override;
-  DosError setRawMode(Handle handle) override;
-  DosError extendedError() override;
+  DosResult<> setRawMode(Handle handle) override;
 
   char currentDrive() override;
   DosResult<std::string> currentDirectory(char drive) override;
   DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockLedgerUpdates() override;
-  void unlockLedgerUpdates() override;
+  DosError lockDirectory(std::chrono::milliseconds wait) override;
+  void unlockDirectory() override;
 
  private:
   struct OpenHandle {
@@ -46,7 +45,6 @@ class Win32Files final : public FileStore, public Directory {
   /// What a call reaches: the entry a link leads to, or the link itself.
   enum class Through { entry, link };
 
-  DosError fail(DosError error);
   /// The host path of a full path, from the working directory as it is now.
   DosResult<Win32Path> resolve(std::string_view fullPath, Through through);
   DosResult<Handle> openResolved(const Win32Path& path, Access access, bool create);
@@ -54,12 +52,11 @@ class Win32Files final : public FileStore, public Directory {
 
   std::map<Handle, OpenHandle> handles_;
   Handle nextHandle_ = 5;  // 0 to 4 are DOS's standard handles
-  DosError lastError_ = DosError::none;
-  void* ledgerLock_ = nullptr;
+  void* directoryLock_ = nullptr;
 };
 
-/// The name of the mutex that serialises ledger updates in a directory: the same for every
-/// spelling of the directory's full path, whatever the case of its letters.
-std::wstring ledgerLockName(std::wstring_view directoryPath);
+/// The name of the mutex that is the lock of a directory: the same for every spelling of the
+/// directory's full path, whatever the case of its letters.
+std::wstring directoryLockName(std::wstring_view directoryPath);
 
 }  // namespace tolvy::host

@@ -7,6 +7,7 @@
 #include "host/win32/win32_errors.h"
 #include "host/win32/win32_text.h"
 #include "text/dos_name.h"
+#include "text/entry_match.h"
 
 namespace tolvy::host {
 namespace {
@@ -31,22 +32,13 @@ bool isLink(const WIN32_FIND_DATAW& found) {
 }  // namespace
 
 const ListedEntry* matchEntry(const std::vector<ListedEntry>& entries, std::string_view component) {
-  if (component.empty() || component.find('\0') != std::string_view::npos) return nullptr;
-  const ListedEntry* upperMatch = nullptr;
-  const ListedEntry* shortMatch = nullptr;
-  bool ambiguous = false;
+  text::EntryMatch match(component);
   for (const ListedEntry& entry : entries) {
-    if (entry.oemName == component) return &entry;
-    if (text::upperAscii(entry.oemName) == component) {
-      if (upperMatch == nullptr || entry.oemName < upperMatch->oemName) upperMatch = &entry;
-    } else if (text::dosNamePart(entry.oemName) == component ||
-               (!entry.shortName.empty() && text::upperAscii(entry.shortName) == component)) {
-      if (shortMatch != nullptr) ambiguous = true;
-      shortMatch = &entry;
-    }
+    if (match.settled()) break;
+    match.offer(entry.oemName, entry.shortName);
   }
-  if (upperMatch != nullptr) return upperMatch;
-  return ambiguous ? nullptr : shortMatch;
+  const std::optional<text::EntryMatch::Pick> picked = match.picked();
+  return picked ? &entries[picked->position] : nullptr;
 }
 
 std::wstring extendedLengthPath(std::wstring_view path) {
@@ -88,7 +80,7 @@ DosResult<std::vector<ListedEntry>> listDirectory(const std::wstring& directory)
     const DWORD error = ::GetLastError();
     // A root directory with nothing in it has not even "." to list.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return entries;
-    return dosErrorFromWin32(error, Win32Call::directoryLookup);
+    return dosErrorFromWin32(error, HostCall::directoryLookup);
   }
   do {
     const std::wstring_view name = found.cFileName;
@@ -103,7 +95,7 @@ DosResult<std::vector<ListedEntry>> listDirectory(const std::wstring& directory)
   } while (::FindNextFileW(listing, &found));
   const DWORD error = ::GetLastError();
   ::FindClose(listing);
-  if (error != ERROR_NO_MORE_FILES) return dosErrorFromWin32(error, Win32Call::directoryLookup);
+  if (error != ERROR_NO_MORE_FILES) return dosErrorFromWin32(error, HostCall::directoryLookup);
   return entries;
 }
 

@@ -21,10 +21,8 @@ struct ListedEntry {
   bool reparsePoint = false;  // a symbolic link, a junction: a name for another entry
 };
 
-/// The entry that one DOS component names: the entry named exactly so, else one whose name
-/// upper-cased is the component (among those the first in byte order), else the one entry
-/// whose short form by the rules, or whose short name, is the component. When several
-/// entries share that short form the component names none.
+/// The entry of the listing that one DOS component names, by text::EntryMatch, the file
+/// system's short names taken into account.
 const ListedEntry* matchEntry(const std::vector<ListedEntry>& entries, std::string_view component);
 
 /// The working directory as the program sees it.

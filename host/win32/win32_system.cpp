@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "host/win32/console_events.h"
 #include "host/win32/win32_console.h"
 #include "host/win32/win32_errors.h"
@@ -46,9 +48,31 @@ void letChildrenInherit(DWORD which) {
   }
 }
 
+// The handle a launcher named in TOLVY_OUTCOME_FD for the run's outcome, as a number, or none.
+// Never a standard handle, which the interpreter must inherit; the interpreter has no business
+// with this one.
+HANDLE outcomeHandle() {
+  wchar_t value[32];
+  const DWORD length = ::GetEnvironmentVariableW(L"TOLVY_OUTCOME_FD", value, 32);
+  if (length == 0 || length >= 32) return nullptr;
+  std::uintptr_t number = 0;
+  for (DWORD i = 0; i < length; ++i) {
+    if (value[i] < L'0' || value[i] > L'9' || number > UINTPTR_MAX / 10 - 9) return nullptr;
+    number = number * 10 + static_cast<std::uintptr_t>(value[i] - L'0');
+  }
+  HANDLE handle = reinterpret_cast<HANDLE>(number);  // NOLINT: a handle is its number
+  for (const DWORD standard : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (handle == ::GetStdHandle(standard)) return nullptr;
+  }
+  DWORD flags = 0;
+  if (handle == nullptr || !::GetHandleInformation(handle, &flags)) return nullptr;
+  ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+  return handle;
+}
+
 }  // namespace
 
-Win32System::Win32System() {
+Win32System::Win32System() : outcome_(outcomeHandle()) {
   ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
@@ -128,7 +152,7 @@ DosError Win32System::runProgram(std::string_view path, const std::vector<std::s
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
                         nullptr, &startup, &started)) {
-    return dosErrorFromWin32(::GetLastError(), Win32Call::start);
+    return dosErrorFromWin32(::GetLastError(), HostCall::start);
   }
   ::CloseHandle(started.hThread);
   ::WaitForSingleObject(started.hProcess, INFINITE);
@@ -151,7 +175,16 @@ void Win32System::holdEndSignals(bool hold) {
   }
 }
 
-// No launcher starts the program on Windows, so none asks for the outcome.
-void Win32System::reportOutcome(std::string_view) {}
+void Win32System::reportOutcome(std::string_view line) {
+  if (outcome_ == nullptr) return;
+  std::string bytes(line);
+  bytes += '\n';
+  for (std::size_t done = 0; done < bytes.size();) {
+    DWORD put = 0;
+    const DWORD wanted = static_cast<DWORD>(bytes.size() - done);
+    if (!::WriteFile(outcome_, bytes.data() + done, wanted, &put, nullptr) || put == 0) return;
+    done += put;
+  }
+}
 
 }  // namespace tolvy::host

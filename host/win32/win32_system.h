@@ -26,6 +26,7 @@ class Win32System final : public System {
 
  private:
   std::optional<std::vector<std::string>> environment_;  // read at the first call
+  void* outcome_ = nullptr;  // the handle TOLVY_OUTCOME_FD named, where a launcher set it
 };
 
 /// An environment block's entries in OEM bytes, in order, each name upper-cased as in the

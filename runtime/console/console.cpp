@@ -12,16 +12,6 @@ namespace {
 constexpr int kZoneWidth = 14;
 constexpr int kTabWidth = 8;
 
-// The text modes the console can work in; a display of any other size is set to 80 x 25
-// before the first output, as it would be on a PC.
-host::TextSize textModeOf(const std::optional<host::TextSize>& found) {
-  if (!found) return host::TextSize{80, 25};
-  const bool knownWidth = found->columns == 40 || found->columns == 80;
-  const bool knownHeight = found->rows == 25 || found->rows == 43 || found->rows == 50;
-  if (knownWidth && knownHeight) return *found;
-  return host::TextSize{80, 25};
-}
-
 // Columns already used on the line, on the current route.
 int usedColumns(const Console& console) {
   const ConsoleState& state = console.state;
@@ -135,8 +125,10 @@ void putChar(Console& console, char byte) {
 
 void startConsole(Console& console) {
   ConsoleState& state = console.state;
+  // The host gives the text mode its display shows; without a display the screen the console
+  // keeps is 80 x 25.
   const std::optional<host::TextSize> found = console.terminal.displaySize();
-  const host::TextSize mode = textModeOf(found);
+  const host::TextSize mode = found.value_or(host::TextSize{80, 25});
   console.hasDisplay = found.has_value();
   state.width = static_cast<std::uint8_t>(mode.columns);
   state.height = static_cast<std::uint8_t>(mode.rows);

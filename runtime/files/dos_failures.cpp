@@ -7,9 +7,8 @@ using host::DosError;
 namespace {
 
 // Access denied means a sharing or lock violation only when the extended error says so.
-ErrorNumber accessDeniedNumber(host::FileStore& store) {
-  const DosError extended = store.extendedError();
-  if (extended == DosError::sharingViolation || extended == DosError::lockViolation) {
+ErrorNumber accessDeniedNumber(const host::DosResult<>& failed) {
+  if (failed.extended == DosError::sharingViolation || failed.extended == DosError::lockViolation) {
     return ErrorNumber::permissionDenied;
   }
   return ErrorNumber::pathFileAccessError;
@@ -43,10 +42,11 @@ void raiseIfCriticalError(DosError error, bool characterDevice, FailurePlace at)
     raiseRunTimeError(criticalErrorNumber(error, characterDevice), at);
 }
 
-void raiseOpenFailure(host::FileStore& store, DosError error, bool afterCreate, FileMode mode,
+void raiseOpenFailure(const host::DosResult<>& failed, bool afterCreate, FileMode mode,
                       FailurePlace at) {
+  const DosError error = failed.error;
   raiseIfCriticalError(error, false, at);
-  if (error == DosError::accessDenied) raiseRunTimeError(accessDeniedNumber(store), at);
+  if (error == DosError::accessDenied) raiseRunTimeError(accessDeniedNumber(failed), at);
   if (mode == FileMode::input) {
     if (error == DosError::pathNotFound) raiseRunTimeError(ErrorNumber::pathNotFound, at);
     raiseRunTimeError(ErrorNumber::fileNotFound, at);
@@ -58,10 +58,11 @@ void raiseOpenFailure(host::FileStore& store, DosError error, bool afterCreate, 
   raiseRunTimeError(ErrorNumber::tooManyFiles, at);
 }
 
-void raiseCreateFailure(host::FileStore& store, DosError error, FailurePlace at) {
+void raiseCreateFailure(const host::DosResult<>& failed, FailurePlace at) {
+  const DosError error = failed.error;
   raiseIfCriticalError(error, false, at);
   if (error == DosError::accessDenied) {
-    raiseRunTimeError(store.extendedError() == DosError::cannotMakeDirectoryEntry
+    raiseRunTimeError(failed.extended == DosError::cannotMakeDirectoryEntry
                           ? ErrorNumber::tooManyFiles
                           : ErrorNumber::pathFileAccessError,
                       at);
@@ -70,9 +71,9 @@ void raiseCreateFailure(host::FileStore& store, DosError error, FailurePlace at)
   raiseRunTimeError(ErrorNumber::tooManyFiles, at);
 }
 
-ErrorNumber transferFailureNumber(host::FileStore& store, DosError error, bool device) {
-  if (host::isCriticalError(error)) return criticalErrorNumber(error, device);
-  return accessDeniedNumber(store);
+ErrorNumber transferFailureNumber(const host::DosResult<>& failed, bool device) {
+  if (host::isCriticalError(failed.error)) return criticalErrorNumber(failed.error, device);
+  return accessDeniedNumber(failed);
 }
 
 }  // namespace tolvy

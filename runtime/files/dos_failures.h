@@ -16,14 +16,14 @@ ErrorNumber criticalErrorNumber(host::DosError error, bool characterDevice);
 void raiseIfCriticalError(host::DosError error, bool characterDevice, FailurePlace at);
 
 /// A failed open of an existing file, or of the file just created for it (afterCreate).
-[[noreturn]] void raiseOpenFailure(host::FileStore& store, host::DosError error, bool afterCreate,
-                                   FileMode mode, FailurePlace at);
+[[noreturn]] void raiseOpenFailure(const host::DosResult<>& failed, bool afterCreate, FileMode mode,
+                                   FailurePlace at);
 
 /// A failed create of a missing output file.
-[[noreturn]] void raiseCreateFailure(host::FileStore& store, host::DosError error, FailurePlace at);
+[[noreturn]] void raiseCreateFailure(const host::DosResult<>& failed, FailurePlace at);
 
 /// A failed refill, write-out, seek or close: a critical error as such, anything else as
 /// access denied.
-ErrorNumber transferFailureNumber(host::FileStore& store, host::DosError error, bool device);
+ErrorNumber transferFailureNumber(const host::DosResult<>& failed, bool device);
 
 }  // namespace tolvy

@@ -37,13 +37,13 @@ host::Handle openHandle(host::FileStore& store, const std::string& path, FileMod
   host::DosResult<host::Handle> opened = store.open(path, access);
   if (opened.ok()) return opened.value;
   if (mode == FileMode::input || opened.error != DosError::fileNotFound) {
-    raiseOpenFailure(store, opened.error, false, mode, at);
+    raiseOpenFailure(opened, false, mode, at);
   }
   const host::DosResult<host::Handle> created = store.create(path);
-  if (!created.ok()) raiseCreateFailure(store, created.error, at);
-  raiseIfCriticalError(store.close(created.value), false, at);
+  if (!created.ok()) raiseCreateFailure(created, at);
+  raiseIfCriticalError(store.close(created.value).error, false, at);
   opened = store.open(path, access);
-  if (!opened.ok()) raiseOpenFailure(store, opened.error, true, mode, at);
+  if (!opened.ok()) raiseOpenFailure(opened, true, mode, at);
   return opened.value;
 }
 
@@ -52,7 +52,7 @@ host::Handle openHandle(host::FileStore& store, const std::string& path, FileMod
 [[noreturn]] void closeAndRaise(TextFiles& files, int channel, ErrorNumber number,
                                 FailurePlace at) {
   auto& slot = files.channels[static_cast<std::size_t>(channel)];
-  files.store.close(slot->handle);
+  host::ignoreError(files.store.close(slot->handle));
   slot.reset();
   raiseRunTimeError(number, at);
 }
@@ -61,8 +61,8 @@ host::Handle openHandle(host::FileStore& store, const std::string& path, FileMod
 // the old content goes. A failed write-out loses its bytes; while closing, or when the
 // write is short, it closes the channel too.
 void writeOut(TextFiles& files, int channel, OpenFile& file, bool closing, FailurePlace at) {
-  const auto fail = [&](DosError error) {
-    const ErrorNumber number = transferFailureNumber(files.store, error, file.device);
+  const auto fail = [&](const host::DosResult<>& failed) {
+    const ErrorNumber number = transferFailureNumber(failed, file.device);
     if (closing) closeAndRaise(files, channel, number, at);
     raiseRunTimeError(number, at);
   };
@@ -71,12 +71,12 @@ void writeOut(TextFiles& files, int channel, OpenFile& file, bool closing, Failu
   if (file.cutPending) {
     file.cutPending = false;
     const host::DosResult<std::size_t> cut = files.store.write(file.handle, {});
-    if (!cut.ok()) fail(cut.error);
+    if (!cut.ok()) fail(cut);
   }
   if (count == 0) return;
   const host::DosResult<std::size_t> written =
       files.store.write(file.handle, std::span<const char>(file.buffer.data(), count));
-  if (!written.ok()) fail(written.error);
+  if (!written.ok()) fail(written);
   if (written.value < count) {
     closeAndRaise(files, channel, file.device ? ErrorNumber::deviceIoError : ErrorNumber::diskFull,
                   at);
@@ -110,7 +110,7 @@ void putBytes(TextFiles& files, int channel, OpenFile& file, std::string_view by
 bool refill(host::FileStore& store, OpenFile& file, FailurePlace at) {
   const host::DosResult<std::size_t> got =
       store.read(file.handle, std::span<char>(file.buffer.data(), file.capacity));
-  if (!got.ok()) raiseRunTimeError(transferFailureNumber(store, got.error, file.device), at);
+  if (!got.ok()) raiseRunTimeError(transferFailureNumber(got, file.device), at);
   if (got.value == 0) {
     file.atEnd = true;
     return false;
@@ -389,18 +389,14 @@ void closeOne(TextFiles& files, int channel, FailurePlace at) {
   if (file == nullptr) return;
   if (file->mode == FileMode::output) {
     writeOut(files, channel, *file, true, at);
-    const DosError seek = files.store.seekToEnd(file->handle);
-    if (seek != DosError::none) {
-      closeAndRaise(files, channel, transferFailureNumber(files.store, seek, file->device), at);
-    }
+    const host::DosResult<> seek = files.store.seekToEnd(file->handle);
+    if (!seek.ok()) closeAndRaise(files, channel, transferFailureNumber(seek, file->device), at);
   }
   const host::Handle handle = file->handle;
   const bool device = file->device;
   files.channels[static_cast<std::size_t>(channel)].reset();
-  const DosError closed = files.store.close(handle);
-  if (closed != DosError::none) {
-    raiseRunTimeError(transferFailureNumber(files.store, closed, device), at);
-  }
+  const host::DosResult<> closed = files.store.close(handle);
+  if (!closed.ok()) raiseRunTimeError(transferFailureNumber(closed, device), at);
 }
 
 }  // namespace
@@ -423,7 +419,7 @@ void openTextFile(TextFiles& files, std::string_view name, int channel, FileMode
   const host::Handle handle = openHandle(files.store, path.path, mode, at);
   std::unique_ptr<OpenFile, OpenFileDeleter> file(new (std::nothrow) OpenFile);
   if (file == nullptr) {
-    files.store.close(handle);
+    host::ignoreError(files.store.close(handle));
     raiseRunTimeError(ErrorNumber::outOfMemory, at);
   }
   file->mode = mode;
@@ -432,12 +428,12 @@ void openTextFile(TextFiles& files, std::string_view name, int channel, FileMode
 
   const host::DosResult<bool> device = files.store.isCharacterDevice(handle);
   if (!device.ok() && host::isCriticalError(device.error)) {
-    files.store.close(handle);
+    host::ignoreError(files.store.close(handle));
     raiseIfCriticalError(device.error, false, at);
   }
   if (device.ok() && device.value) {
-    if (files.store.setRawMode(handle) != DosError::none) {
-      files.store.close(handle);
+    if (!files.store.setRawMode(handle).ok()) {
+      host::ignoreError(files.store.close(handle));
       raiseRunTimeError(ErrorNumber::deviceIoError, at);
     }
     file->device = true;

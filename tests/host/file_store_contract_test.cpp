@@ -168,7 +168,7 @@ TEST_P(FileStoreContract, AnswersEachOpenWithTheSameDosError) {
     const host::DosResult<host::Handle> opened = store.open(full(c.name), c.access);
     EXPECT_EQ(opened.error, c.error);
     if (opened.ok()) {
-      EXPECT_EQ(store.close(opened.value), DosError::none);
+      EXPECT_EQ(store.close(opened.value).error, DosError::none);
     }
   }
   EXPECT_EQ(store.create(full("nodir\\new.txt")).error, DosError::pathNotFound);
@@ -230,11 +230,11 @@ TEST_P(FileStoreContract, ASecondHandleForWritingIsRefusedWhereAWriterSharesWith
       world().sharesWithReadersOnly() ? DosError::sharingViolation : DosError::none;
   EXPECT_EQ(second.error, expected);
   if (expected != DosError::none) {
-    EXPECT_EQ(store.extendedError(), expected);
+    EXPECT_EQ(second.extended, expected);
   }
   for (const host::DosResult<host::Handle>* opened : {&writer, &reader, &second}) {
     if (opened->ok()) {
-      EXPECT_EQ(store.close(opened->value), DosError::none);
+      EXPECT_EQ(store.close(opened->value).error, DosError::none);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <random>
 
@@ -126,6 +127,31 @@ TEST_F(RatioLedger, FinishesTheSwapOfARunKilledBetweenItsTwoCommandsAndNothingEl
   }
 }
 
+TEST_F(RatioLedger, ALockAnotherKeepsThroughTheWaitEndsTheRunTouchingNothing) {
+  const std::string ledger = "Bob  1  1  2  2\r\n";
+  fake.files.files[kLedger] = ledger;
+  fake.files.lockAnswer = host::DosError::lockViolation;
+  EXPECT_EQ(runFor("Ann", "20", "20"),
+            " 1             1 \r\n\r\nPermission denied in module TOLVY10  at address "
+            "0009:000A\r\n");
+  EXPECT_EQ(fake.files.lockWait, std::chrono::seconds(30));
+  EXPECT_EQ(fake.files.fileBytes(kLedger), ledger);
+  EXPECT_FALSE(fake.files.fileBytes(kWorkFile));
+  // Nothing of the board directory was looked at after the lock.
+  EXPECT_EQ(fake.files.calls.back(), "lock");
+  EXPECT_EQ(fake.system.outcomes,
+            std::vector<std::string>{
+                "error 70 Permission denied in module TOLVY10  at address 0009:000A"});
+}
+
+TEST_F(RatioLedger, WhereTheFileSystemCannotLockTheRunGoesOnWithout) {
+  fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
+  fake.files.lockAnswer = host::DosError::invalidFunction;
+  EXPECT_EQ(runFor("Ann", "20", "20"), " 1             1 \r\n");
+  EXPECT_EQ(fake.files.fileBytes(kLedger), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+  EXPECT_FALSE(fake.files.locked);
+}
+
 TEST_F(RatioLedger, AWorkFileThatCannotBeWrittenLeavesTheLedgerUnchanged) {
   const std::string ledger = "Bob  1  1  2  2\r\nAnn  .5  2  10  20\r\n";
   fake.files.files[kLedger] = ledger;
@@ -179,6 +205,16 @@ TEST_F(RatioLedger, AFailedTransferIsReportedAtTheStatementWhoseLineItCameWith) 
               std::string(" 1             1 \r\n\r\n") + c.report + "\r\n");
     EXPECT_EQ(fake.files.fileBytes(kLedger), c.ledger);
   }
+}
+
+TEST_F(RatioLedger, AFailureGivesTheLockBackOnlyOnceTheEndStepsClosedTheWorkFile) {
+  std::string ledger;
+  for (int i = 0; i < 60; ++i) ledger += "Bob " + std::to_string(i) + "  1  1  2  2\r\n";
+  fake.files.files[kLedger] = ledger;
+  fake.files.readError = {host::DosError::accessDenied, 3};  // inside the copy
+  EXPECT_NE(runFor("Ann", "20", "20").find("at address 0009:0004"), std::string::npos);
+  EXPECT_FALSE(fake.files.locked);
+  EXPECT_EQ(fake.files.openHandlesAtUnlock, 0u);
 }
 
 TEST_F(RatioLedger, AnInterpreterThatCannotBeStartedLeavesTheLedgerAndTheCompleteWorkFile) {

@@ -34,7 +34,8 @@ TEST(RunOutcome, ANormalEndHandsTheProgramsLineBeforeHeldSignalsAreLetGo) {
   testing::FakeHost fake;
   fake.terminal.outputIsConsole = false;
   runInFrame(fake.host(), [&](RunState& run) {
-    run.swapGuard.holdEndSignals();
+    run.host.system.holdEndSignals(true);
+    run.guardSlot = [](const host::Host& host) { host.system.holdEndSignals(false); };
     normalEnd(run, "report .5 2 ledger=replaced");
   });
   EXPECT_EQ(fake.system.outcomes, std::vector<std::string>{"report .5 2 ledger=replaced"});

@@ -56,6 +56,9 @@ struct RunOptions {
   std::optional<std::string> standardInput{};
   OutputTarget output = OutputTarget::file;
   std::chrono::milliseconds timeout{10000};
+  /// A file for the program's outcome line, named in TOLVY_OUTCOME_FD as a launcher names it:
+  /// descriptor 3 on POSIX, an inherited handle on Windows.
+  bool askOutcome = false;
 };
 
 struct RunResult {
@@ -64,6 +67,7 @@ struct RunResult {
   bool timedOut = false;  // killed when the timeout had passed
   std::string standardOutput;
   std::string standardError;
+  std::string outcome;  // what the program handed over, when askOutcome
 };
 
 /// Runs the program (an absolute path, or a name found in PATH) in the directory, in a

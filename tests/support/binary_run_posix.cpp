@@ -78,6 +78,11 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   check(posix_spawn_file_actions_addopen(&setup.actions, 2, capture.pathOf("stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600),
         "stderr");
+  if (options.askOutcome) {
+    check(posix_spawn_file_actions_addopen(&setup.actions, 3, capture.pathOf("outcome").c_str(),
+                                           O_WRONLY | O_CREAT | O_TRUNC, 0600),
+          "outcome");
+  }
 
   sigset_t all;
   sigfillset(&all);
@@ -91,6 +96,7 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> envp = options.environment;
+  if (options.askOutcome) envp.push_back("TOLVY_OUTCOME_FD=3");
   std::vector<char*> argvPointers = pointersTo(argv);
   std::vector<char*> envpPointers = pointersTo(envp);
 
@@ -119,6 +125,7 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.standardOutput = capture.readFile("stdout").value_or("");
   result.standardError = capture.readFile("stderr").value_or("");
+  result.outcome = capture.readFile("outcome").value_or("");
   return result;
 }
 

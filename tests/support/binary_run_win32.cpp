@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,11 +120,18 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   const std::wstring programPath = found;
   std::wstring commandLine = L"\"" + programPath + L"\"";
   for (const std::string& argument : options.arguments) commandLine += L" " + wide(argument);
-  std::wstring environment = environmentBlock(options.environment);
-
   PROCESS_INFORMATION child{};
   {
     const std::lock_guard<std::mutex> starting(startingChild);
+    const OwnedHandle outcome(options.askOutcome ? inheritableFile(capture.pathOf("outcome"),
+                                                                   GENERIC_WRITE, CREATE_ALWAYS)
+                                                 : nullptr);
+    std::vector<std::string> entries = options.environment;
+    if (options.askOutcome) {
+      entries.push_back("TOLVY_OUTCOME_FD=" +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(outcome.get())));
+    }
+    std::wstring environment = environmentBlock(entries);
     const OwnedHandle input(
         options.standardInput
             ? inheritableFile(capture.pathOf("stdin"), GENERIC_READ, OPEN_EXISTING)
@@ -178,6 +186,7 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   }
   result.standardOutput = capture.readFile("stdout").value_or("");
   result.standardError = capture.readFile("stderr").value_or("");
+  result.outcome = capture.readFile("outcome").value_or("");
   return result;
 }
 

@@ -31,14 +31,16 @@ std::string parentOf(const std::string& key) {
   return key.substr(0, key.rfind('\\'));
 }
 
-bool fires(InjectedError& injected, DosError& error) {
+// The failure the call answers with, once its turn has come.
+bool fires(InjectedError& injected, DosResult<>& failure) {
   if (injected.error == DosError::none) return false;
   if (injected.after > 0) {
     --injected.after;
     return false;
   }
-  error = injected.error;
-  injected.error = DosError::none;
+  failure = DosResult<>(injected.error,
+                        injected.extended == DosError::none ? injected.error : injected.extended);
+  injected = InjectedError{};
   return true;
 }
 
@@ -62,11 +64,6 @@ bool validDrive(std::string_view key) {
 }
 
 }  // namespace
-
-DosError FakeFiles::fail(DosError error) {
-  lastError_ = error;
-  return error;
-}
 
 std::optional<std::string> FakeFiles::fileBytes(std::string_view fullPath) const {
   const std::optional<std::string> key = findKey(files, keyOf(fullPath));
@@ -115,23 +112,25 @@ DosResult<host::Handle> FakeFiles::open(std::string_view fullPath, host::Access 
                   (access == host::Access::read ? " read" : " write"));
   const bool afterCreate = !justCreated_.empty() && sameKey(justCreated_, fullPath);
   justCreated_.clear();
-  DosError injected = DosError::none;
-  if (fires(afterCreate ? openAfterCreateError : openError, injected)) return fail(injected);
+  DosResult<> injected;
+  if (fires(afterCreate ? openAfterCreateError : openError, injected)) {
+    return {injected.error, injected.extended};
+  }
   const DosResult<std::string> key = findFile(fullPath);
-  if (!key.ok()) return fail(key.error);
+  if (!key.ok()) return key.error;
   return addHandle(OpenHandle{key.value, access, 0, characterDevices.contains(key.value)});
 }
 
 DosResult<host::Handle> FakeFiles::create(std::string_view fullPath) {
   calls.push_back("create " + std::string(fullPath));
-  DosError injected = DosError::none;
-  if (fires(createError, injected)) return fail(injected);
+  DosResult<> injected;
+  if (fires(createError, injected)) return {injected.error, injected.extended};
   std::string key = keyOf(fullPath);
   const DosResult<std::string> existing = findFile(fullPath);
   if (existing.ok()) {
     key = existing.value;
   } else if (existing.error != DosError::fileNotFound) {
-    return fail(existing.error);
+    return existing.error;
   }
   const bool device = characterDevices.contains(key);
   if (!device) files[key].clear();
@@ -143,10 +142,10 @@ DosResult<std::size_t> FakeFiles::read(host::Handle handle, std::span<char> buff
   calls.push_back("read " + std::to_string(handle));
   ++reads;
   OpenHandle* open = this->handle(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
-  DosError injected = DosError::none;
-  if (fires(readError, injected)) return fail(injected);
-  if (open->access != host::Access::read) return fail(DosError::accessDenied);
+  if (open == nullptr) return DosError::invalidHandle;
+  DosResult<> injected;
+  if (fires(readError, injected)) return {injected.error, injected.extended};
+  if (open->access != host::Access::read) return DosError::accessDenied;
   std::string& bytes = files[open->key];
   if (open->position >= bytes.size()) return std::size_t{0};
   const std::size_t count = std::min(buffer.size(), bytes.size() - open->position);
@@ -163,10 +162,10 @@ DosResult<std::size_t> FakeFiles::write(host::Handle handle, std::span<const cha
   calls.push_back("write " + std::to_string(handle) + " " + std::to_string(bytes.size()));
   ++(bytes.empty() ? cuts : writes);
   OpenHandle* open = this->handle(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
-  DosError injected = DosError::none;
-  if (fires(writeError, injected)) return fail(injected);
-  if (open->access != host::Access::write) return fail(DosError::accessDenied);
+  if (open == nullptr) return DosError::invalidHandle;
+  DosResult<> injected;
+  if (fires(writeError, injected)) return {injected.error, injected.extended};
+  if (open->access != host::Access::write) return DosError::accessDenied;
   std::string& content = files[open->key];
   if (open->device) {
     content.append(bytes.begin(), bytes.end());
@@ -185,92 +184,94 @@ DosResult<std::size_t> FakeFiles::write(host::Handle handle, std::span<const cha
   return count;
 }
 
-DosError FakeFiles::seekToEnd(host::Handle handle) {
+DosResult<> FakeFiles::seekToEnd(host::Handle handle) {
   calls.push_back("seek " + std::to_string(handle));
   OpenHandle* open = this->handle(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
-  DosError injected = DosError::none;
-  if (fires(seekError, injected)) return fail(injected);
+  if (open == nullptr) return DosError::invalidHandle;
+  DosResult<> injected;
+  if (fires(seekError, injected)) return injected;
   if (!open->device) open->position = files[open->key].size();
   return DosError::none;
 }
 
-DosError FakeFiles::close(host::Handle handle) {
+DosResult<> FakeFiles::close(host::Handle handle) {
   calls.push_back("close " + std::to_string(handle));
-  if (handles_.erase(handle) == 0) return fail(DosError::invalidHandle);
-  DosError injected = DosError::none;
-  if (fires(closeError, injected)) return fail(injected);
+  if (handles_.erase(handle) == 0) return DosError::invalidHandle;
+  DosResult<> injected;
+  if (fires(closeError, injected)) return injected;
   return DosError::none;
 }
 
 DosResult<bool> FakeFiles::isCharacterDevice(host::Handle handle) {
   const OpenHandle* open = this->handle(handle);
-  if (open == nullptr) return fail(DosError::invalidHandle);
+  if (open == nullptr) return DosError::invalidHandle;
   return open->device;
 }
 
-DosError FakeFiles::setRawMode(host::Handle handle) {
+DosResult<> FakeFiles::setRawMode(host::Handle handle) {
   calls.push_back("raw " + std::to_string(handle));
-  if (this->handle(handle) == nullptr) return fail(DosError::invalidHandle);
-  DosError injected = DosError::none;
-  if (fires(rawModeError, injected)) return fail(injected);
+  if (this->handle(handle) == nullptr) return DosError::invalidHandle;
+  DosResult<> injected;
+  if (fires(rawModeError, injected)) return injected;
   return DosError::none;
 }
 
-DosError FakeFiles::extendedError() {
-  return extendedErrorValue != DosError::none ? extendedErrorValue : lastError_;
-}
-
 DosResult<std::string> FakeFiles::currentDirectory(char drive) {
-  if (drive != 'C') return fail(DosError::invalidDrive);
+  if (drive != 'C') return DosError::invalidDrive;
   return currentDirectoryPath;
 }
 
 DosResult<std::uint8_t> FakeFiles::attributes(std::string_view fullPath) {
   calls.push_back("attributes " + std::string(fullPath));
-  DosError injected = DosError::none;
-  if (fires(attributesError, injected)) return fail(injected);
+  DosResult<> injected;
+  if (fires(attributesError, injected)) return {injected.error, injected.extended};
   const DosResult<std::string> key = findFile(fullPath);
   if (key.ok()) {
     return characterDevices.contains(key.value) ? host::kDeviceAttribute : host::kArchiveAttribute;
   }
   // findFile tells a directory by refusing to open it.
   if (key.error == DosError::accessDenied) return host::kDirectoryAttribute;
-  return fail(key.error);
+  return key.error;
 }
 
 DosError FakeFiles::remove(std::string_view fullPath) {
   calls.push_back("remove " + std::string(fullPath));
-  DosError injected = DosError::none;
-  if (fires(removeError, injected)) return fail(injected);
+  DosResult<> injected;
+  if (fires(removeError, injected)) return injected.error;
   const DosResult<std::string> key = findFile(fullPath);
-  if (!key.ok()) return fail(key.error);
+  if (!key.ok()) return key.error;
   files.erase(key.value);
   return DosError::none;
 }
 
 DosError FakeFiles::rename(std::string_view fullPath, std::string_view newFullPath) {
   calls.push_back("rename " + std::string(fullPath) + " " + std::string(newFullPath));
-  DosError injected = DosError::none;
-  if (fires(renameError, injected)) return fail(injected);
+  DosResult<> injected;
+  if (fires(renameError, injected)) return injected.error;
   const DosResult<std::string> key = findFile(fullPath);
-  if (!key.ok()) return fail(key.error);
+  if (!key.ok()) return key.error;
   const std::string newKey = keyOf(newFullPath);
   if (!files.contains(key.value) || newKey.find('\\') == std::string::npos) {
-    return fail(DosError::accessDenied);
+    return DosError::accessDenied;
   }
   const std::string target = parentOf(key.value) + newKey.substr(newKey.rfind('\\'));
-  if (findFile(target).error != DosError::fileNotFound) return fail(DosError::fileExists);
+  if (findFile(target).error != DosError::fileNotFound) return DosError::fileExists;
   auto node = files.extract(key.value);
   node.key() = target;
   files.insert(std::move(node));
   return DosError::none;
 }
 
-bool FakeFiles::lockLedgerUpdates() {
-  if (lockRefused) return false;
-  locked = true;
-  return true;
+DosError FakeFiles::lockDirectory(std::chrono::milliseconds wait) {
+  calls.push_back("lock");
+  lockWait = wait;
+  if (lockAnswer == DosError::none) locked = true;
+  return lockAnswer;
+}
+
+void FakeFiles::unlockDirectory() {
+  if (locked) openHandlesAtUnlock = handles_.size();
+  locked = false;
 }
 
 }  // namespace tolvy::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -12,10 +13,11 @@
 namespace tolvy::testing {
 
 /// One injected failure: the call of its kind that comes after `after` successful ones
-/// gives `error`, once.
+/// gives `error`, once, with `extended` as its extended error (none: the error itself).
 struct InjectedError {
   host::DosError error = host::DosError::none;
   int after = 0;
+  host::DosError extended = host::DosError::none;
 };
 
 /// In-memory DOS files keyed by full path, with injectable errors and transfer counters.
@@ -50,12 +52,14 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   InjectedError attributesError;
   InjectedError removeError;
   InjectedError renameError;
-  /// What 59h tells after a failure; none: the failed call's own error.
-  host::DosError extendedErrorValue = host::DosError::none;
   /// A disk file cannot grow beyond this many bytes; a write that would is short.
   std::optional<std::size_t> fileSizeLimit;
-  bool lockRefused = false;
+  /// How lockDirectory answers: none takes the lock, lockViolation is another's lock held
+  /// through the whole wait, any other error a file system that cannot lock.
+  host::DosError lockAnswer = host::DosError::none;
+  std::chrono::milliseconds lockWait{};  // the wait the last lockDirectory was given
   bool locked = false;
+  std::optional<std::size_t> openHandlesAtUnlock;  // at the last unlockDirectory of a lock held
 
   /// Handles opened or created and not yet closed.
   std::size_t openHandleCount() const { return handles_.size(); }
@@ -66,19 +70,18 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosResult<host::Handle> create(std::string_view fullPath) override;
   host::DosResult<std::size_t> read(host::Handle handle, std::span<char> buffer) override;
   host::DosResult<std::size_t> write(host::Handle handle, std::span<const char> bytes) override;
-  host::DosError seekToEnd(host::Handle handle) override;
-  host::DosError close(host::Handle handle) override;
+  host::DosResult<> seekToEnd(host::Handle handle) override;
+  host::DosResult<> close(host::Handle handle) override;
   host::DosResult<bool> isCharacterDevice(host::Handle handle) override;
-  host::DosError setRawMode(host::Handle handle) override;
-  host::DosError extendedError() override;
+  host::DosResult<> setRawMode(host::Handle handle) override;
 
   char currentDrive() override { return 'C'; }
   host::DosResult<std::string> currentDirectory(char drive) override;
   host::DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   host::DosError remove(std::string_view fullPath) override;
   host::DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  bool lockLedgerUpdates() override;
-  void unlockLedgerUpdates() override { locked = false; }
+  host::DosError lockDirectory(std::chrono::milliseconds wait) override;
+  void unlockDirectory() override;
 
  private:
   struct OpenHandle {
@@ -88,7 +91,6 @@ class FakeFiles final : public host::FileStore, public host::Directory {
     bool device = false;
   };
 
-  host::DosError fail(host::DosError error);
   // The key of an existing file or device, or the error that DOS would give for it.
   host::DosResult<std::string> findFile(std::string_view fullPath) const;
   bool directoryExists(const std::string& key) const;
@@ -98,7 +100,6 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   std::map<host::Handle, OpenHandle> handles_;
   host::Handle nextHandle_ = 5;
   std::string justCreated_;
-  host::DosError lastError_ = host::DosError::none;
 };
 
 }  // namespace tolvy::testing

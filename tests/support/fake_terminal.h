@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "text/terminal_sequences.h"
 
 namespace tolvy::testing {
 
@@ -14,6 +15,8 @@ class FakeTerminal final : public host::Terminal, public host::Keyboard {
  public:
   bool inputIsConsole = true;
   bool outputIsConsole = true;
+  /// The display's size in cells, nothing for no display; it shows the text mode that size
+  /// gives, as a real host's does.
   std::optional<host::TextSize> size = host::TextSize{80, 25};
   std::string standardOutput;
   int standardOutputWrites = 0;
@@ -33,7 +36,10 @@ class FakeTerminal final : public host::Terminal, public host::Keyboard {
   bool isConsole(host::StandardHandle handle) override {
     return handle == host::StandardHandle::input ? inputIsConsole : outputIsConsole;
   }
-  std::optional<host::TextSize> displaySize() override { return size; }
+  std::optional<host::TextSize> displaySize() override {
+    if (!size) return std::nullopt;
+    return text::textModeForWindow(size->columns, size->rows);
+  }
   void drawCells(int row, int column, std::string_view bytes) override {
     record("draw " + position(row, column) + " " + std::string(bytes));
     gathered_.push_back([=, text = std::string(bytes)](FakeTerminal& t) {

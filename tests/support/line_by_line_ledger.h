@@ -19,12 +19,12 @@
 
 namespace tolvy::testing {
 
-/// The calls of a fake's file store, in order, without the directory's queries of entries
-/// that come before the update proper (the repair of an interrupted swap).
+/// The calls of a fake's file store, in order, without the directory's that come before the
+/// update proper (the lock, and the queries of entries of the repair of an interrupted swap).
 inline std::vector<std::string> fileStoreCalls(const std::vector<std::string>& calls) {
   std::vector<std::string> kept;
   for (const std::string& call : calls) {
-    if (!call.starts_with("attributes ")) kept.push_back(call);
+    if (!call.starts_with("attributes ") && call != "lock") kept.push_back(call);
   }
   return kept;
 }
@@ -42,7 +42,7 @@ class LineByLineLedger {
     ledger_ = store_.open(ledgerPath, host::Access::read).value;
     host::DosResult<host::Handle> work = store_.open(workPath, host::Access::write);
     if (work.error == host::DosError::fileNotFound) {
-      store_.close(store_.create(workPath).value);
+      host::ignoreError(store_.close(store_.create(workPath).value));
       work = store_.open(workPath, host::Access::write);
     }
     work_ = work.value;
@@ -55,10 +55,10 @@ class LineByLineLedger {
       writeLine(own ? std::string_view(record) : std::string_view(*line));
     }
     if (!tooLong && !found) writeLine(record);
-    store_.close(ledger_);
+    host::ignoreError(store_.close(ledger_));
     writeOut();
-    store_.seekToEnd(work_);
-    store_.close(work_);
+    host::ignoreError(store_.seekToEnd(work_));
+    host::ignoreError(store_.close(work_));
   }
 
  private:
@@ -136,9 +136,11 @@ class LineByLineLedger {
   void writeOut() {
     if (cutPending_) {
       cutPending_ = false;
-      store_.write(work_, {});
+      host::ignoreError(store_.write(work_, {}));
     }
-    if (waiting_ > 0) store_.write(work_, std::span<const char>(out_.data(), waiting_));
+    if (waiting_ > 0) {
+      host::ignoreError(store_.write(work_, std::span<const char>(out_.data(), waiting_)));
+    }
     waiting_ = 0;
   }
 

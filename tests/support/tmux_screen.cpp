@@ -74,21 +74,27 @@ TmuxScreen::TmuxScreen(const std::string& program, const std::string& directory,
 
   private_.writeFile("before", options_.shownBefore);
   // A caught signal is reset to its default in the program, an ignored one would not be.
-  const std::string run =
-      "trap : INT QUIT\n"
-      "cat " +
-      shellQuoted(private_.pathOf("before")) +
-      "\n"
-      "sh " +
-      shellQuoted(private_.pathOf("start.sh")) +
-      "\n"
-      "echo $? > " +
-      shellQuoted(private_.pathOf("status.new")) +
-      "\n"
-      "mv " +
-      shellQuoted(private_.pathOf("status.new")) + " " + shellQuoted(private_.pathOf("status")) +
-      "\n"
-      "exec sleep 100000\n";
+  // With the bytes recorded, nothing is shown before the recording has begun.
+  const std::string waitForRecording =
+      options_.recordBytes ? "while [ ! -e " + shellQuoted(private_.pathOf("recording")) +
+                                 " ]; do sleep 0.01; done\n"
+                           : "";
+  const std::string run = waitForRecording +
+                          "trap : INT QUIT\n"
+                          "cat " +
+                          shellQuoted(private_.pathOf("before")) +
+                          "\n"
+                          "sh " +
+                          shellQuoted(private_.pathOf("start.sh")) +
+                          "\n"
+                          "echo $? > " +
+                          shellQuoted(private_.pathOf("status.new")) +
+                          "\n"
+                          "mv " +
+                          shellQuoted(private_.pathOf("status.new")) + " " +
+                          shellQuoted(private_.pathOf("status")) +
+                          "\n"
+                          "exec sleep 100000\n";
   private_.writeFile("run.sh", run);
 
   tmux({"start-server",
@@ -112,6 +118,10 @@ TmuxScreen::TmuxScreen(const std::string& program, const std::string& directory,
         "-y",
         std::to_string(options_.rows),
         "sh " + shellQuoted(private_.pathOf("run.sh"))});
+  if (options_.recordBytes) {
+    tmux({"pipe-pane", "-t", kTarget, "-o", "cat > " + shellQuoted(private_.pathOf("bytes"))});
+    private_.writeFile("recording", "");
+  }
 }
 
 TmuxScreen::~TmuxScreen() {
@@ -216,6 +226,10 @@ pid_t TmuxScreen::programPid(std::chrono::milliseconds timeout) {
 
 std::string TmuxScreen::standardOutput() const {
   return private_.readFile("stdout").value_or("");
+}
+
+std::string TmuxScreen::bytesShown() const {
+  return private_.readFile("bytes").value_or("");
 }
 
 }  // namespace tolvy::testing

@@ -36,6 +36,8 @@ struct TerminalRunOptions {
   bool outputToFile = false;
   /// Bytes the terminal shows before the program starts, as a shell would have left them.
   std::string shownBefore{};
+  /// Every byte the terminal is sent from the start, for bytesShown().
+  bool recordBytes = false;
 };
 
 struct TerminalCursor {
@@ -77,6 +79,9 @@ class TmuxScreen {
   pid_t programPid(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   /// What the program wrote to standard output when outputToFile was set.
   std::string standardOutput() const;
+  /// The bytes the terminal has been sent so far when recordBytes was set, shownBefore first,
+  /// as the terminal's line discipline passed them on (a line feed as CR LF).
+  std::string bytesShown() const;
 
  private:
   std::string tmux(const std::vector<std::string>& arguments);

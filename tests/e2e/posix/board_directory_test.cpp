@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -186,6 +188,47 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
   }
 }
 
+// A FIFO without a writer would keep an open for reading waiting for ever, one without a
+// reader an open for writing; a socket opens for neither. In the board directory each is
+// refused at once, like a link.
+TEST(BoardDirectory, RefusesASpecialFilePlantedAsTheLedgerOrTheWorkFileWithoutWaiting) {
+  const auto plantFifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; };
+  const auto plantSocket = [](const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+  };
+  struct Special {
+    const char* what;
+    std::function<bool(const std::string&)> plant;
+  };
+  const Special specials[] = {{"FIFO", plantFifo}, {"socket", plantSocket}};
+  for (const Special& special : specials) {
+    for (const bool asLedger : {false, true}) {
+      const std::string name = asLedger ? "tolvy.dat" : "tolvy.tmp";
+      SCOPED_TRACE(std::string(special.what) + " as " + name);
+      const TempDirectory board;
+      board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+      if (!asLedger) board.writeFile("tolvy.dat", kLedger);
+      ASSERT_TRUE(special.plant(board.pathOf(name)));
+      const fs::file_type planted = fs::symlink_status(board.pathOf(name)).type();
+      const RunResult result = runTolvy(board, {"door.sys"});
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(afterBanner(result.standardOutput),
+                failure("Path/File access error", asLedger ? "0009:0001" : "0009:0002"));
+      EXPECT_EQ(fs::symlink_status(board.pathOf(name)).type(), planted);
+      if (!asLedger) {
+        EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
+      }
+    }
+  }
+}
+
 TEST(BoardDirectory, KeepsARecordOnlyWhenItsLineCanBeReadBack) {
   // Four figures of " 1" or " 20" and their blanks take 14 bytes after the name.
   for (const std::size_t length : {32766u, 32767u}) {
@@ -244,6 +287,101 @@ TEST(BoardDirectory, ALedgerTheHostWillNotRemoveIsDeniedNotMissing) {
             std::string(kReport) + "Access denied\r\nDuplicate file name or file not found\r\n");
   EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
   EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+}
+
+// What a launcher sees of a run, the outcome included; started by a shell after its own set-up,
+// under `unshare -m` when the set-up mounts anything, so that nothing of it outlives the run.
+RunResult runForOutcome(const TempDirectory& board, const std::string& setUp, bool ownMounts,
+                        std::vector<std::string> environment) {
+  std::vector<std::string> arguments{"-c",
+                                     setUp + "exec " + shellQuoted(TOLVY_BINARY) + " door.sys"};
+  if (ownMounts) arguments.insert(arguments.begin(), {"-m", "/bin/sh"});
+  return runBinary(
+      ownMounts ? "unshare" : "/bin/sh", board.path(),
+      {.arguments = arguments, .environment = std::move(environment), .askOutcome = true});
+}
+
+std::vector<std::string> withoutInterpreter() {
+  return currentEnvironmentWithout({"COMSPEC", "NO87"});
+}
+
+// An interpreter of its own for the swap, as a board's COMSPEC could name one.
+std::vector<std::string> withShellInterpreter(const TempDirectory& board) {
+  board.writeFile("shell.sh",
+                  "#!/bin/sh\n"
+                  "case \"$2\" in\n"
+                  "  'del tolvy.dat') rm -f tolvy.dat ;;\n"
+                  "  'ren tolvy.tmp tolvy.dat') mv tolvy.tmp tolvy.dat ;;\n"
+                  "esac\n");
+  ::chmod(board.pathOf("shell.sh").c_str(), 0755);
+  std::vector<std::string> environment = withoutInterpreter();
+  environment.push_back("COMSPEC=./shell.sh");
+  return environment;
+}
+
+TEST(RefusedSwap, AnImmutableLedgerStaysAndTheOutcomeSaysSo) {
+  for (const bool external : {false, true}) {
+    SCOPED_TRACE(external ? "an interpreter named by COMSPEC" : "the built-in interpreter");
+    TempDirectory board;
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", kLedger);
+    const std::vector<std::string> environment =
+        external ? withShellInterpreter(board) : withoutInterpreter();
+    if (::geteuid() != 0 || !makeUnremovable(board, "tolvy.dat")) {
+      GTEST_SKIP() << "making tolvy.dat immutable needs root and a file system with the flag";
+    }
+    const RunResult run = runForOutcome(board, "", false, environment);
+    makeRemovable(board, "tolvy.dat");
+    EXPECT_EQ(run.outcome, "report 1 1 ledger=unchanged\n");
+    if (!external) {
+      EXPECT_EQ(
+          afterBanner(run.standardOutput),
+          std::string(kReport) + "Access denied\r\nDuplicate file name or file not found\r\n");
+    }
+    EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
+    EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
+}
+
+bool ownMountsWork() {
+  const TempDirectory probe;
+  probe.writeFile("f", "");
+  return runBinary("unshare", probe.path(),
+                   {.arguments = {"-m", "/bin/sh", "-c", "mount --bind f f"},
+                    .environment = withoutInterpreter()})
+             .exitCode == 0;
+}
+
+// A file that is a mount point can be neither removed nor renamed: a read-only bind mount of
+// the ledger keeps "del" from it, a bind mount of the work file keeps "ren" from it.
+TEST(RefusedSwap, ABindMountedLedgerOrWorkFileStaysAndTheOutcomeSaysWhatIsLeft) {
+  if (!ownMountsWork()) GTEST_SKIP() << "unshare -m and mount --bind do not work here";
+  struct MountCase {
+    const char* what;
+    std::string setUp;
+    std::string shown;  // after the report
+    std::string outcome;
+    std::optional<std::string> ledger;
+  } cases[] = {
+      {"the ledger mounted read-only",
+       "mount --bind tolvy.dat tolvy.dat && mount -o remount,ro,bind tolvy.dat && ",
+       "Access denied\r\nDuplicate file name or file not found\r\n",
+       "report 1 1 ledger=unchanged\n", std::string(kLedger)},
+      {"the work file mounted", "mount --bind tolvy.tmp tolvy.tmp && ",
+       "Duplicate file name or file not found\r\n", "report 1 1 ledger=missing\n", std::nullopt},
+  };
+  for (const MountCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory board;
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", kLedger);
+    board.writeFile("tolvy.tmp", "");
+    const RunResult run = runForOutcome(board, c.setUp, true, withoutInterpreter());
+    EXPECT_EQ(afterBanner(run.standardOutput), std::string(kReport) + c.shown);
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(board.readFile("tolvy.dat"), c.ledger);
+    EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
 }
 
 }  // namespace

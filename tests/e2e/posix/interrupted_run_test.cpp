@@ -32,11 +32,14 @@ std::vector<std::string> tracedEnvironment() {
   return environment;
 }
 
-RunResult runStrace(const std::string& directory, std::vector<std::string> straceArguments) {
+RunResult runStrace(const std::string& directory, std::vector<std::string> straceArguments,
+                    bool askOutcome = false) {
   straceArguments.insert(straceArguments.begin(), {"-f", "-qq"});
   straceArguments.insert(straceArguments.end(), {TOLVY_BINARY, "DOOR.SYS"});
   return runBinary("strace", directory,
-                   {.arguments = std::move(straceArguments), .environment = tracedEnvironment()});
+                   {.arguments = std::move(straceArguments),
+                    .environment = tracedEnvironment(),
+                    .askOutcome = askOutcome});
 }
 
 bool straceWorks() {
@@ -181,6 +184,28 @@ TEST(InterruptedRun, ASignalThatEndsProgramsTakesEffectOnlyAfterTheSwap) {
       EXPECT_EQ(result.signal, signal == SIGINT ? 0 : signal);
       EXPECT_EQ(result.exitCode, signal == SIGINT ? 0 : -1);
       EXPECT_EQ(afterBanner(result.standardOutput), " .5            2 \r\n");
+    }
+  }
+}
+
+// The launcher's descriptor for the outcome is given, as tolvy-door gives it: the line is
+// there although the held signal ends the run right after the swap.
+TEST(InterruptedRun, ASignalHeldThroughTheSwapLeavesTheOutcomeBeforeItEndsTheRun) {
+  if (!straceWorks()) GTEST_SKIP() << kNoStrace;
+  const Board board = boards().front();
+  for (const char* call : {"?unlink,?unlinkat", "?rename,?renameat,?renameat2"}) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(std::string(call) + " " + ::sigabbrev_np(signal));
+      const TempDirectory directory;
+      board.setUp(directory);
+      const RunResult result =
+          runStrace(directory.path(),
+                    {"-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                     std::string("inject=") + call + ":signal=" + ::sigabbrev_np(signal)},
+                    true);
+      EXPECT_EQ(result.signal, signal);
+      EXPECT_EQ(result.outcome, "report .5 2 ledger=replaced\n");
+      EXPECT_EQ(directory.readFile("tolvy.dat"), board.expected);
     }
   }
 }

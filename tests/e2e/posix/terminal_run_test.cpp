@@ -95,6 +95,39 @@ TEST(FullRunOnTerminal, TheSecondFigureStartsInColumn15AfterAShortFirstOne) {
   EXPECT_EQ(run.board().readFile("tolvy.dat"), "Ann  3  .3333333  30  10\r\n");
 }
 
+// The terminal's line discipline sends a line feed on as CR LF.
+std::string asTheTerminalPassesIt(std::string_view bytes) {
+  std::string passed;
+  for (const char byte : bytes) {
+    if (byte == '\n') passed += '\r';
+    passed += byte;
+  }
+  return passed;
+}
+
+// A terminal that cannot take a cursor sequence gets the lines of redirected output and no
+// sequence at all, the screen clear included; a failure shows no closing prompt on it and waits
+// for no key.
+TEST(FullRunOnTerminal, ADumbTerminalGetsPlainLinesAndNoSequence) {
+  for (const std::string drop : {"crlf-52.sys", "crlf-52-no-messages.sys"}) {
+    SCOPED_TRACE(drop);
+    const std::string before = "$ tolvy door.sys\r\n";
+    BoardOnTerminal run(TOLVY_BINARY, {{"door.sys", fixture(drop)}, {"tolvy.dat", ""}},
+                        {.arguments = {"door.sys"},
+                         .environment = plainEnvironment({"TERM=dumb"}),
+                         .shownBefore = before,
+                         .recordBytes = true});
+    ASSERT_EQ(run.screen().waitForExit(), 0);
+    const std::string expected =
+        asTheTerminalPassesIt(before + fixtureFile("expected/" + drop + ".out").value_or("?"));
+    EXPECT_TRUE(
+        waitUntil([&] { return run.screen().bytesShown() == expected; }, std::chrono::seconds(5)))
+        << ::testing::PrintToString(run.screen().bytesShown());
+    EXPECT_EQ(run.screen().rows()[0], "$ tolvy door.sys");
+    EXPECT_EQ(run.screen().rows()[2], "Tolvy v1.0  (Tolvy10)");
+  }
+}
+
 TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
   BoardOnTerminal run(TOLVY_BINARY, {{"tolvy.dat", ""}}, {.environment = plainEnvironment()});
   TmuxScreen& screen = run.screen();

@@ -2,6 +2,7 @@
 // case, and the command line as typed.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 
@@ -47,6 +48,52 @@ TEST(WindowsRun, TheCommandTailIsTheLineAsTypedQuotesAndAll) {
   EXPECT_EQ(afterBanner(runTolvy(board, {"  \"door.sys\""}).standardOutput),
             "\r\nBad file name in module TOLVY10  at address 0004:0001\r\n");
   EXPECT_EQ(afterBanner(runTolvy(board, {"  door.sys"}).standardOutput), " 1             1 \r\n");
+}
+
+bool setReadOnly(const std::string& path, bool readOnly) {
+  const std::wstring wide(path.begin(), path.end());  // the test's paths are ASCII
+  return ::SetFileAttributesW(wide.c_str(),
+                              readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+// The read-only attribute keeps "del" from the ledger, under the system's interpreter and the
+// built-in one alike: the ledger stays, the update waits in the work file, and the outcome a
+// launcher is handed says so.
+TEST(WindowsRun, AReadOnlyLedgerStaysAndTheOutcomeSaysSo) {
+  const char* comspec = std::getenv("COMSPEC");
+  ASSERT_NE(comspec, nullptr);
+  for (const bool systems : {false, true}) {
+    SCOPED_TRACE(systems ? "the system's interpreter" : "the built-in interpreter");
+    TempDirectory board;
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
+    ASSERT_TRUE(setReadOnly(board.pathOf("tolvy.dat"), true));
+    const RunResult result =
+        runBinary(TOLVY_BINARY, board.path(),
+                  {.arguments = {"door.sys"},
+                   .environment = systems ? plainEnvironment({std::string("COMSPEC=") + comspec})
+                                          : plainEnvironment(),
+                   .askOutcome = true});
+    setReadOnly(board.pathOf("tolvy.dat"), false);
+    EXPECT_EQ(result.outcome, "report 1 1 ledger=unchanged\n");
+    if (!systems) {
+      EXPECT_EQ(afterBanner(result.standardOutput),
+                " 1             1 \r\nAccess denied\r\nDuplicate file name or file not found\r\n");
+    }
+    EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\n");
+    EXPECT_EQ(board.readFile("tolvy.tmp"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+  }
+}
+
+TEST(WindowsRun, TheOutcomeOfASavedUpdateSaysTheLedgerWasReplaced) {
+  TempDirectory board;
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "10"));
+  board.writeFile("tolvy.dat", "");
+  const RunResult result =
+      runBinary(TOLVY_BINARY, board.path(),
+                {.arguments = {"door.sys"}, .environment = plainEnvironment(), .askOutcome = true});
+  EXPECT_EQ(result.outcome, "report .5 2 ledger=replaced\n");
+  EXPECT_EQ(board.readFile("tolvy.dat"), "Ann  .5  2  10  20\r\n");
 }
 
 }  // namespace

@@ -50,6 +50,13 @@ TEST(ErrnoMap, GivesEachHostFailureItsDosError) {
       {EXDEV, HostCall::rename, DosError::accessDenied},
       {EBADF, HostCall::close, DosError::accessDenied},
       {ESPIPE, HostCall::seek, DosError::accessDenied},
+      // locking the directory: another holds it, or the file system cannot lock
+      {EWOULDBLOCK, HostCall::lock, DosError::lockViolation},
+      {ENOLCK, HostCall::lock, DosError::invalidFunction},
+      {EINVAL, HostCall::lock, DosError::invalidFunction},
+      {EOPNOTSUPP, HostCall::lock, DosError::invalidFunction},
+      {EACCES, HostCall::lock, DosError::accessDenied},
+      {EWOULDBLOCK, HostCall::read, DosError::accessDenied},
       // starting a program
       {ENOMEM, HostCall::start, DosError::notEnoughMemory},
       {ENOENT, HostCall::start, DosError::fileNotFound},

@@ -5,23 +5,31 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "host/posix/posix_system.h"
 #include "runtime/files/text_files.h"
 #include "tests/host/temp_working_directory.h"
 #include "tests/support/run_error_assert.h"
+#include "text/ascii_case.h"
 
 namespace tolvy {
 namespace {
 
 using host::DosError;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr FailurePlace kAt{0x0006, 0x0002};
 
@@ -217,6 +225,51 @@ TEST_F(PosixFilesTest, NeverReachesTheWorkingDirectorysOwnEntriesThroughALink) {
   EXPECT_FALSE(isOpen(2));
 }
 
+// Makes a FIFO, a socket or a character device (the null device) at the path; false where
+// the system does not let this process make one.
+bool plantSpecialFile(const std::string& kind, const fs::path& path) {
+  if (kind == "fifo") return ::mkfifo(path.c_str(), 0666) == 0;
+  if (kind == "device") return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  if (fd < 0 || name.size() >= sizeof address.sun_path) return false;
+  name.copy(address.sun_path, name.size());
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// A FIFO without a writer would keep an open for reading waiting, and one without a reader an
+// open for writing, for ever; in the board directory neither is ever waited on.
+TEST_F(PosixFilesTest, RefusesSpecialFilesPlantedInTheWorkingDirectoryWithoutWaitingOnThem) {
+  testing::writeHostFile(at("other.tmp"), "other");
+  const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
+  for (const std::string kind : {"fifo", "socket", "device"}) {
+    for (const std::string name : {"tolvy.dat", "tolvy.tmp"}) {
+      SCOPED_TRACE(kind + " as " + name);
+      if (!plantSpecialFile(kind, at(name))) {
+        ASSERT_EQ(kind, "device") << "could not make the " << kind;
+        continue;  // a device needs privileges this process lacks
+      }
+      const fs::file_type planted = fs::symlink_status(at(name)).type();
+      const std::string dosName = text::upperAscii(name);
+      EXPECT_RUN_ERROR(openTextFile(files, name, 1, FileMode::input, kAt),
+                       ErrorNumber::pathFileAccessError);
+      EXPECT_RUN_ERROR(openTextFile(files, name, 2, FileMode::output, kAt),
+                       ErrorNumber::pathFileAccessError);
+      EXPECT_EQ(posix.attributes(dir + dosName).error, DosError::accessDenied);
+      EXPECT_EQ(posix.rename(dir + "OTHER.TMP", dir + dosName), DosError::accessDenied);
+      EXPECT_EQ(fs::symlink_status(at(name)).type(), planted);
+      EXPECT_EQ(testing::readHostFile(at("other.tmp")), "other");
+      fs::remove(at(name));
+    }
+  }
+  EXPECT_FALSE(isOpen(1));
+  EXPECT_FALSE(isOpen(2));
+}
+
 TEST_F(PosixFilesTest, FollowsLinksOutsideTheWorkingDirectory) {
   fs::create_directories(at("elsewhere"));
   fs::create_directories(at("node1"));
@@ -237,13 +290,79 @@ TEST_F(PosixFilesTest, FollowsLinksOutsideTheWorkingDirectory) {
 TEST_F(PosixFilesTest, LocksTheCurrentDirectoryItself) {
   const int other = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(other, 0);
-  ASSERT_TRUE(posix.lockLedgerUpdates());
-  EXPECT_TRUE(posix.lockLedgerUpdates());  // held already
+  ASSERT_EQ(posix.lockDirectory(0ms), DosError::none);
+  EXPECT_EQ(posix.lockDirectory(0ms), DosError::none);  // held already
   EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
-  posix.unlockLedgerUpdates();
-  posix.unlockLedgerUpdates();  // harmless when not held
+  posix.unlockDirectory();
+  posix.unlockDirectory();  // harmless when not held
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   ::close(other);
+}
+
+// Another process holds the directory's lock, as `flock DIR command` does, until told to let
+// go by the end of the pipe it waits on.
+class LockHolder {
+ public:
+  LockHolder() {
+    int held[2];
+    int letGo[2];
+    if (::pipe(held) != 0 || ::pipe(letGo) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(held[0]);
+      ::close(letGo[1]);
+      const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+      const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t told = ::write(held[1], &taken, 1);
+      char any = 0;
+      [[maybe_unused]] const ssize_t read = ::read(letGo[0], &any, 1);
+      ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(letGo[0]);
+    letGo_ = letGo[1];
+    char taken = 0;
+    holding_ = child_ > 0 && ::read(held[0], &taken, 1) == 1 && taken == 'y';
+    ::close(held[0]);
+  }
+  ~LockHolder() { letGo(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool holding() const { return holding_; }
+  void letGo() {
+    if (letGo_ >= 0) ::close(letGo_);
+    letGo_ = -1;
+    if (child_ > 0) ::waitpid(child_, nullptr, 0);
+    child_ = -1;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int letGo_ = -1;
+  bool holding_ = false;
+};
+
+TEST_F(PosixFilesTest, GivesUpTheLockThatAnotherProcessHoldsAtTheEndOfTheWait) {
+  LockHolder other;
+  ASSERT_TRUE(other.holding());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(posix.lockDirectory(300ms), DosError::lockViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  posix.unlockDirectory();  // nothing was taken
+  other.letGo();
+  EXPECT_EQ(posix.lockDirectory(300ms), DosError::none);
+}
+
+TEST_F(PosixFilesTest, TakesTheLockWhenAnotherProcessLetsGoDuringTheWait) {
+  LockHolder other;
+  ASSERT_TRUE(other.holding());
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(100ms);  // well inside the wait
+    other.letGo();
+  });
+  EXPECT_EQ(posix.lockDirectory(30s), DosError::none);
+  letGo.join();
 }
 
 TEST_F(PosixFilesTest, ClosesAfterSyncingAndForgetsTheHandle) {
@@ -251,9 +370,10 @@ TEST_F(PosixFilesTest, ClosesAfterSyncingAndForgetsTheHandle) {
   const host::DosResult<host::Handle> created = posix.create(path);
   ASSERT_TRUE(created.ok());
   EXPECT_EQ(posix.write(created.value, std::span<const char>("abc", 3)).value, 3u);
-  EXPECT_EQ(posix.close(created.value), DosError::none);
-  EXPECT_EQ(posix.close(created.value), DosError::invalidHandle);
-  EXPECT_EQ(posix.extendedError(), DosError::invalidHandle);
+  EXPECT_EQ(posix.close(created.value).error, DosError::none);
+  const host::DosResult<> again = posix.close(created.value);
+  EXPECT_EQ(again.error, DosError::invalidHandle);
+  EXPECT_EQ(again.extended, DosError::invalidHandle);
   std::array<char, 4> buffer{};
   EXPECT_EQ(posix.read(created.value, buffer).error, DosError::invalidHandle);
 }

@@ -35,21 +35,22 @@ TEST(Win32Files, AHandleThatWritesSharesOnlyReadingWithASecondOne) {
   const DosResult<Handle> reading = second.open(ledger, Access::read);
   EXPECT_TRUE(reading.ok());
   if (reading.ok()) {
-    EXPECT_EQ(second.close(reading.value), DosError::none);
+    EXPECT_EQ(second.close(reading.value).error, DosError::none);
   }
   EXPECT_EQ(second.open(ledger, Access::write).error, DosError::sharingViolation);
-  EXPECT_EQ(second.create(ledger).error, DosError::sharingViolation);
-  EXPECT_EQ(second.extendedError(), DosError::sharingViolation);
+  const DosResult<Handle> created = second.create(ledger);
+  EXPECT_EQ(created.error, DosError::sharingViolation);
+  EXPECT_EQ(created.extended, DosError::sharingViolation);
 
   // The file rules turn it into the message DOS gives for a file that another holds.
   TextFiles files(second, second);
   EXPECT_RUN_ERROR(openTextFile(files, "TOLVY.DAT", 2, FileMode::output, kAt),
                    ErrorNumber::permissionDenied);
-  EXPECT_EQ(first.close(writing.value), DosError::none);
+  EXPECT_EQ(first.close(writing.value).error, DosError::none);
   const DosResult<Handle> after = second.open(ledger, Access::write);
   EXPECT_TRUE(after.ok());
   if (after.ok()) {
-    EXPECT_EQ(second.close(after.value), DosError::none);
+    EXPECT_EQ(second.close(after.value).error, DosError::none);
   }
 }
 
@@ -59,7 +60,7 @@ TEST(Win32Files, CreatesAndRenamesUnderTheDosNameInLowerCase) {
   const DosResult<Handle> created = files.create(full(files, "TOLVY.TMP"));
   ASSERT_TRUE(created.ok());
   ASSERT_EQ(files.write(created.value, std::string_view("ledger")).value, 6u);
-  ASSERT_EQ(files.close(created.value), DosError::none);
+  ASSERT_EQ(files.close(created.value).error, DosError::none);
   EXPECT_TRUE(fs::exists(temp.path() / "tolvy.tmp"));
   ASSERT_EQ(files.rename(full(files, "tolvy.tmp"), full(files, "TOLVY.DAT")), DosError::none);
   std::vector<std::string> names;
@@ -94,38 +95,84 @@ TEST(Win32Files, NeverReachesAnythingThroughALinkPlantedInTheWorkingDirectory) {
   fs::current_path(before);
 }
 
-TEST(LedgerLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
-  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\Doors"), ledgerLockName(L"\\\\?\\c:\\bbs\\doors"));
-  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
-            ledgerLockName(L"\\\\?\\C:\\BBS\\d\x00f6rs"));
-  EXPECT_NE(ledgerLockName(L"\\\\?\\C:\\BBS\\Doors"), ledgerLockName(L"\\\\?\\C:\\BBS\\Door"));
-  EXPECT_EQ(ledgerLockName(L"\\\\?\\C:\\BBS").find(L'\\'), std::wstring::npos);
+// tests/CMakeLists.txt plants FIFOs as tolvy.dat and tolvy.tmp in fifo-board/, where the host
+// tests run: no disk file, and one that would keep an open waiting if it could.
+TEST(Win32Files, RefusesAnythingButADiskFileInTheWorkingDirectoryWithoutWaitingOnIt) {
+  // A FIFO's status is beyond the C runtime under Wine; a listing shows it.
+  const auto planted = [] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("fifo-board", error)) {
+      if (entry.path().filename() == "tolvy.dat") return true;
+    }
+    return false;
+  };
+  if (!planted()) GTEST_SKIP() << "no FIFO could be planted";
+  const fs::path before = fs::current_path();
+  fs::current_path("fifo-board");
+  testing::writeHostFile("other.tmp", "other");
+  {
+    Win32Files files;
+    for (const char* name : {"TOLVY.DAT", "TOLVY.TMP"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(files.attributes(full(files, name)).error, DosError::accessDenied);
+      EXPECT_EQ(files.open(full(files, name), Access::read).error, DosError::accessDenied);
+      EXPECT_EQ(files.open(full(files, name), Access::write).error, DosError::accessDenied);
+      EXPECT_EQ(files.create(full(files, name)).error, DosError::accessDenied);
+      EXPECT_EQ(files.rename(full(files, "OTHER.TMP"), full(files, name)), DosError::accessDenied);
+    }
+  }
+  EXPECT_EQ(testing::readHostFile("other.tmp"), "other");
+  fs::remove("other.tmp");
+  fs::current_path(before);
+}
+
+TEST(DirectoryLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
+  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
+            directoryLockName(L"\\\\?\\c:\\bbs\\doors"));
+  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
+            directoryLockName(L"\\\\?\\C:\\BBS\\d\x00f6rs"));
+  EXPECT_NE(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
+            directoryLockName(L"\\\\?\\C:\\BBS\\Door"));
+  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS").find(L'\\'), std::wstring::npos);
 }
 
 // The lock belongs to a thread, as it belongs to a run's process: a second run waits for the
 // first, and a run that died holding it leaves it free.
-TEST(Win32Files, TheLedgerLockMakesASecondRunWaitAndIsFreedWhenItsHolderDies) {
+TEST(Win32Files, TheDirectoryLockMakesASecondRunWaitAndIsFreedWhenItsHolderDies) {
   testing::TempWorkingDirectory temp;
   Win32Files holder;
   Win32Files waiter;
-  ASSERT_TRUE(holder.lockLedgerUpdates());
+  ASSERT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none);
   std::atomic<bool> taken{false};
   std::thread second([&] {
-    EXPECT_TRUE(waiter.lockLedgerUpdates());
+    EXPECT_EQ(waiter.lockDirectory(std::chrono::seconds(30)), DosError::none);
     taken = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(taken);
-  holder.unlockLedgerUpdates();
+  holder.unlockDirectory();
   second.join();
   EXPECT_TRUE(taken);
 
   // The waiter's thread has ended without giving the lock back.
   Win32Files next;
   std::atomic<bool> nextTaken{false};
-  std::thread third([&] { nextTaken = next.lockLedgerUpdates(); });
+  std::thread third(
+      [&] { nextTaken = next.lockDirectory(std::chrono::seconds(30)) == DosError::none; });
   third.join();
   EXPECT_TRUE(nextTaken);
+}
+
+TEST(Win32Files, GivesUpTheLockThatAnotherHoldsAtTheEndOfTheWait) {
+  testing::TempWorkingDirectory temp;
+  Win32Files holder;
+  Win32Files waiter;
+  ASSERT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none);
+  DosError answer = DosError::none;
+  std::thread second([&] { answer = waiter.lockDirectory(std::chrono::milliseconds(300)); });
+  second.join();
+  EXPECT_EQ(answer, DosError::lockViolation);
+  holder.unlockDirectory();
 }
 
 }  // namespace

@@ -6,66 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/win32_text.h"
 #include "tests/host/temp_working_directory.h"
 
 namespace tolvy::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// "name" or "name|SHORT~1.NAM"; a trailing slash makes a directory.
-std::vector<ListedEntry> listing(const std::vector<std::string>& entries) {
-  std::vector<ListedEntry> listed;
-  for (std::string entry : entries) {
-    ListedEntry item;
-    item.directory = entry.ends_with('/');
-    if (item.directory) entry.pop_back();
-    const std::size_t bar = entry.find('|');
-    item.oemName = entry.substr(0, bar);
-    if (bar != std::string::npos) item.shortName = entry.substr(bar + 1);
-    item.name = wideFromOem(item.oemName);
-    listed.push_back(item);
-  }
-  return listed;
-}
-
-TEST(MatchEntry, FindsAComponentByNameUpperCasedOrShortFormAndNeverGuesses) {
-  struct Case {
-    std::string title;
-    std::vector<std::string> entries;
-    std::string component;
-    std::string found;  // empty: no entry
-  } cases[] = {
-      {"upper-cased", {"Door.SYS"}, "DOOR.SYS", "Door.SYS"},
-      {"exact first", {"door.sys", "DOOR.SYS"}, "DOOR.SYS", "DOOR.SYS"},
-      {"byte order among equals", {"door.SYS", "Door.sys"}, "DOOR.SYS", "Door.sys"},
-      {"short form by the rules", {"longname.text"}, "LONGNAME.TEX", "longname.text"},
-      {"the volume's short name", {"my door.sys|MYDOOR~1.SYS"}, "MYDOOR~1.SYS", "my door.sys"},
-      {"upper-cased before short form",
-       {"longname.text", "longname.tex"},
-       "LONGNAME.TEX",
-       "longname.tex"},
-      {"a short form that two share", {"dropfiles-node1/", "dropfiles-node2/"}, "DROPFILE.S-N", ""},
-      {"a rule's form and another's short name",
-       {"longname.text", "other.txt|LONGNAME.TEX"},
-       "LONGNAME.TEX",
-       ""},
-      {"one entry by both of its short forms",
-       {"longname.text|LONGNAME.TEX"},
-       "LONGNAME.TEX",
-       "longname.text"},
-      {"a name the rules refuse", {"a+b.txt"}, "A+B.TXT", "a+b.txt"},
-      {"nothing", {"door.sys"}, "TOLVY.DAT", ""},
-      {"code page 437 bytes as they are", {"m\x81ller.dat"}, "M\x81LLER.DAT", "m\x81ller.dat"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    const std::vector<ListedEntry> entries = listing(c.entries);
-    const ListedEntry* found = matchEntry(entries, c.component);
-    EXPECT_EQ(found == nullptr ? "" : found->oemName, c.found);
-  }
-}
 
 TEST(WorkingDirectoryOf, GivesTheDriveAndTheDosFormOfWhatWindowsAnswers) {
   struct Case {

@@ -374,7 +374,7 @@ TEST_F(ConsoleTest, TakesTheTextModeOfTheDisplay) {
   } cases[] = {
       {host::TextSize{80, 25}, 80, 25},  {host::TextSize{40, 25}, 40, 25},
       {host::TextSize{80, 43}, 80, 43},  {host::TextSize{80, 50}, 80, 50},
-      {host::TextSize{132, 60}, 80, 25}, {std::nullopt, 80, 25},
+      {host::TextSize{132, 60}, 80, 50}, {std::nullopt, 80, 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);

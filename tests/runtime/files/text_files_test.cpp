@@ -310,8 +310,7 @@ TEST_F(TextFilesTest, ReportsEachFailureToOpen) {
     testing::FakeFiles store;
     store.currentDirectoryPath = "BBS";
     if (c.fileExists) store.files[kIn] = "old\r\n";
-    store.*c.call = InjectedError{c.error, 0};
-    store.extendedErrorValue = c.extended;
+    store.*c.call = InjectedError{c.error, 0, c.extended};
     TextFiles table(store, store);
     EXPECT_RUN_ERROR(openTextFile(table, "in.txt", 1, c.mode, kAt), c.message);
     EXPECT_EQ(table.channels[1], nullptr);
@@ -339,8 +338,8 @@ TEST_F(TextFilesTest, ReportsAFailedRefillAndKeepsTheChannelOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.error));
     fake.files[kIn] = std::string(600, 'r') + "\r\n";
-    fake.readError = InjectedError{c.error, 1};  // the second refill, inside the line
-    fake.extendedErrorValue = c.extended;
+    // The second refill, inside the line.
+    fake.readError = InjectedError{c.error, 1, c.extended};
     openTextFile(files, "in.txt", 1, FileMode::input, kAt);
     EXPECT_RUN_ERROR(readLine(files, 1, kAt), c.message);
     EXPECT_TRUE(isOpen(1));
@@ -373,13 +372,11 @@ TEST_F(TextFilesTest, ReportsAFailedWriteOutAndLosesItsBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     fake.files[kOut] = std::string(1000, 'o');
-    fake.writeError = InjectedError{c.error, c.after};
-    fake.extendedErrorValue = c.extended;
+    fake.writeError = InjectedError{c.error, c.after, c.extended};
     openTextFile(files, "out.txt", 2, FileMode::output, kAt);
     writeLine(files, 2, std::string(510, 'a'), kAt);
     EXPECT_RUN_ERROR(writeLine(files, 2, std::string(86, 'b'), kAt), c.message);
     EXPECT_TRUE(isOpen(2));
-    fake.extendedErrorValue = DosError::none;
     writeLine(files, 2, "later", kAt);
     closeAllChannels(files, kAt);
     EXPECT_EQ(fake.files[kOut], c.bytes);
