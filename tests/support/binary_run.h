@@ -56,6 +56,8 @@ struct RunOptions {
   std::optional<std::string> standardInput{};
   OutputTarget output = OutputTarget::file;
   std::chrono::milliseconds timeout{10000};
+  /// Signals the program starts with blocked, as a board may leave them (POSIX only).
+  std::vector<int> blockedSignals{};
 };
 
 struct RunResult {
