@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 
 #include "launcher/run_log.h"
 #include "tests/launcher/door_board.h"
@@ -56,6 +55,18 @@ RunResult runLauncher(const std::string& launcher, const DoorBoard& board,
   options.arguments = all;
   options.environment = environment;
   return runBinary(launcher, board.pathOf(""), options);
+}
+
+// BASE/TVxxxxxx.xxx/DOOR.SYS, each x a digit or a capital letter.
+bool isPrivateCopyUnder(const std::string& base, const std::string& path) {
+  constexpr std::string_view kForm = "/TVxxxxxx.xxx/DOOR.SYS";
+  if (!path.starts_with(base) || path.size() != base.size() + kForm.size()) return false;
+  for (std::size_t i = 0; i < kForm.size(); ++i) {
+    const char c = path[base.size() + i];
+    const bool symbol = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+    if (kForm[i] == 'x' ? !symbol : c != kForm[i]) return false;
+  }
+  return true;
 }
 
 std::string lastLogLine(const DoorBoard& board) {
@@ -272,9 +283,7 @@ TEST(DoorHardening, MakesThePrivateCopyOnlyWhereNoOneElseCanChangeIt) {
                 doorEnvironment({"TMPDIR=" + c.tmpdir}));
     const std::string noted = board.ledger().readFile("noted").value_or("");
     const std::string copy = noted.substr(0, noted.find('\n'));
-    EXPECT_TRUE(
-        std::regex_match(copy, std::regex(c.base + "/TV[0-9A-Z]{6}\\.[0-9A-Z]{3}/DOOR\\.SYS")))
-        << copy;
+    EXPECT_TRUE(isPrivateCopyUnder(c.base, copy)) << copy;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(copy).parent_path()));
     board.ledger().writeFile("noted", "");
   }

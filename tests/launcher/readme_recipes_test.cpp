@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace tolvy::testing {
 namespace {
@@ -19,34 +20,49 @@ std::vector<std::string> readmeLines() {
   return lines;
 }
 
+// The text after `prefix` up to `end`, when the line starts with the prefix.
+std::optional<std::string> between(std::string_view line, std::string_view prefix,
+                                   std::string_view end) {
+  if (!line.starts_with(prefix)) return std::nullopt;
+  line.remove_prefix(prefix.size());
+  const std::size_t stop = end.empty() ? line.size() : line.rfind(end);
+  if (stop == std::string_view::npos) return std::nullopt;
+  return std::string(line.substr(0, stop));
+}
+
+std::string_view withoutIndent(std::string_view line) {
+  while (line.starts_with(' ')) line.remove_prefix(1);
+  return line;
+}
+
 // The command lines as a board holds them: a table's "Command Line" cell, each line of a
 // "recipe" block, the command of a doors.ini block, and ENiGMA's cmd with its args.
 std::vector<std::string> recipeLines() {
   std::vector<std::string> recipes;
   std::string block;  // the info string of the fenced block the line is in
-  const std::regex cell(R"(^\| Command Line \| `([^`]*)` \|$)");
-  const std::regex command(R"(^command = (.*)$)");
-  const std::regex cmd(R"(^\s*cmd: (\S+)$)");
-  const std::regex args(R"(^\s*args: \[(.*)\]$)");
-  const std::regex quoted(R"re("([^"]*)")re");
   std::string enigma;
   for (const std::string& line : readmeLines()) {
-    std::smatch match;
     if (line.starts_with("```")) {
       block = block.empty() ? line.substr(3) + " " : "";
       continue;
     }
-    if (block.empty() && std::regex_match(line, match, cell)) recipes.push_back(match[1]);
-    if (block == "recipe " && !line.empty()) recipes.push_back(line);
-    if (block == "ini " && std::regex_match(line, match, command)) recipes.push_back(match[1]);
-    if (block == "hjson " && std::regex_match(line, match, cmd)) enigma = match[1];
-    if (block == "hjson " && std::regex_match(line, match, args)) {
-      const std::string list = match[1];
-      for (auto word = std::sregex_iterator(list.begin(), list.end(), quoted);
-           word != std::sregex_iterator(); ++word) {
-        enigma += " " + (*word)[1].str();
+    if (block.empty()) {
+      if (auto cell = between(line, "| Command Line | `", "` |")) recipes.push_back(*cell);
+    } else if (block == "recipe " && !line.empty()) {
+      recipes.push_back(line);
+    } else if (block == "ini ") {
+      if (auto command = between(line, "command = ", "")) recipes.push_back(*command);
+    } else if (block == "hjson ") {
+      if (auto cmd = between(withoutIndent(line), "cmd: ", "")) enigma = *cmd;
+      if (auto args = between(withoutIndent(line), "args: [", "]")) {
+        // "--enigma-db", "../../db/user.sqlite3", ... : each quoted word, one blank between.
+        for (std::size_t at = args->find('"'); at != std::string::npos;) {
+          const std::size_t close = args->find('"', at + 1);
+          enigma += " " + args->substr(at + 1, close - at - 1);
+          at = args->find('"', close + 1);
+        }
+        recipes.push_back(enigma);
       }
-      recipes.push_back(enigma);
     }
   }
   return recipes;
