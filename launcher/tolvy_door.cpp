@@ -4,6 +4,11 @@
 #include "launcher/run_door.h"
 
 int main(int argc, char** argv) {
-  const std::unique_ptr<tolvy::host::DoorHost> host = tolvy::host::makeNativeDoorHost();
-  return tolvy::launcher::runDoorCommand(tolvy::host::nativeDoorArguments(argc, argv), *host);
+  // runDoorCommand lets nothing escape; what is left is the host's start, out of memory.
+  try {
+    const std::unique_ptr<tolvy::host::DoorHost> host = tolvy::host::makeNativeDoorHost();
+    return tolvy::launcher::runDoorCommand(tolvy::host::nativeDoorArguments(argc, argv), *host);
+  } catch (...) {
+    return 2;
+  }
 }

@@ -49,9 +49,11 @@ HandleKind kindOf(int fd) {
   return HandleKind::file;
 }
 
-PosixDoorHost::PosixDoorHost() {
+PosixDoorHost::StandardHandles::StandardHandles() {
   openStandardHandles();
 }
+
+PosixDoorHost::PosixDoorHost() = default;
 
 PosixDoorHost::~PosixDoorHost() {
   for (const OpenLog& log : logs_) ::close(log.fd);

@@ -53,6 +53,11 @@ class PosixDoorHost final : public DoorHost {
     int fd;
     std::string path;
   };
+  /// Opened first, so that no descriptor of the host's own takes a standard handle's number.
+  struct StandardHandles {
+    StandardHandles();
+  };
+  StandardHandles standardHandles_;
   EndSignals signals_;
   PrivateCopy copy_;
   std::vector<OpenLog> logs_;
