@@ -1,26 +1,72 @@
 #include "launcher/door_options.h"
 
+#include <limits>
+
+#include "launcher/door32.h"
+
 namespace tolvy::launcher {
 
 const char* const kUsageText =
     "Usage: tolvy-door [--dir DIR] [--log FILE] [--comspec PATH] [--no-wait] DROPFILE\n"
+    "  or:  tolvy-door [OPTION]... [--socket FD | --door32 FILE] [--telnet] DROPFILE\n"
     "Runs tolvy for one caller of a board: tolvy reads a private copy of DROPFILE with\n"
-    "DOS line ends and keeps its ledger in DIR.\n"
+    "DOS line ends and keeps its ledger in DIR; afterwards the caller's screen is held\n"
+    "until a key or the pause.\n"
     "\n"
-    "  --dir DIR       the ledger directory, holding tolvy.dat (default: the current one)\n"
-    "  --log FILE      append one line about the run to FILE\n"
-    "  --comspec PATH  the command interpreter for the ledger swap (default: tolvy's own)\n"
-    "  --no-wait       standard input from /dev/null: a failure report waits for no key\n"
-    "  --help          show this text and exit\n"
-    "  --version       show the version and exit\n"
+    "  --dir DIR          the ledger directory, holding tolvy.dat (default: the current one)\n"
+    "  --log FILE         append one line about the run to FILE (relative: in DIR)\n"
+    "  --comspec PATH     the command interpreter for the ledger swap (default: tolvy's own)\n"
+    "  --no-wait          tolvy's input from /dev/null: its failure report waits for no key\n"
+    "  --pause SECONDS    hold the caller's screen at most this long (default 30; 0: not)\n"
+    "  --socket FD        the caller's socket, descriptor FD: tolvy runs on a terminal of\n"
+    "                     the launcher's own, relayed to it\n"
+    "  --door32 FILE      the connection DOOR32.SYS names (type 0: the standard handles)\n"
+    "  --telnet           the socket is raw telnet: each 0FFh byte is sent doubled\n"
+    "  --enigma-db FILE   line 52 from ENiGMA's user database FILE (relative: in DIR)\n"
+    "  --help             show this text and exit\n"
+    "  --version          show the version and exit\n"
     "\n"
     "Exit status: 0 after a normal run, 1 after a run-time error report, 2 when tolvy\n"
     "could not be run.\n";
 
+namespace {
+
+std::string valueOf(std::span<const std::string> arguments, std::size_t& i, std::string_view name,
+                    std::size_t equals) {
+  const std::string& argument = arguments[i];
+  std::string value;
+  if (equals != std::string::npos) {
+    value = argument.substr(equals + 1);
+  } else if (i + 1 < arguments.size()) {
+    value = arguments[++i];
+  } else {
+    throw UsageError(std::string(name) + " needs a value");
+  }
+  if (value.empty()) throw UsageError(std::string(name) + " needs a value");
+  return value;
+}
+
+int pauseOf(const std::string& value) {
+  const std::optional<long long> seconds = wholeNumber(value);
+  if (!seconds || *seconds > kLongestPause) {
+    throw UsageError("--pause takes whole seconds from 0 to " + std::to_string(kLongestPause));
+  }
+  return static_cast<int>(*seconds);
+}
+
+host::Connection connectionOf(const std::string& value) {
+  const std::optional<long long> number = wholeNumber(value);
+  if (!number || *number > std::numeric_limits<host::Connection>::max()) {
+    throw UsageError("--socket takes the number of a descriptor");
+  }
+  return static_cast<host::Connection>(*number);
+}
+
+}  // namespace
+
 DoorCommand parseDoorCommand(std::span<const std::string> arguments) {
   DoorCommand command;
   DoorOptions& options = command.options;
-  std::optional<std::string> directory;
   std::optional<std::string> dropFile;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -40,26 +86,39 @@ DoorCommand parseDoorCommand(std::span<const std::string> arguments) {
       options.noWait = true;
       continue;
     }
+    if (argument == "--telnet") {
+      options.telnet = true;
+      continue;
+    }
     // --name VALUE or --name=VALUE
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    std::optional<std::string>* target = nullptr;
-    if (name == "--dir") target = &directory;
-    if (name == "--log") target = &options.logFile;
-    if (name == "--comspec") target = &options.comspec;
-    if (target == nullptr) throw UsageError("unknown option " + argument);
-    if (equals != std::string::npos) {
-      *target = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      *target = arguments[++i];
+    if (name == "--dir") {
+      options.directory = valueOf(arguments, i, name, equals);
+    } else if (name == "--log") {
+      options.logFile = valueOf(arguments, i, name, equals);
+    } else if (name == "--comspec") {
+      options.comspec = valueOf(arguments, i, name, equals);
+    } else if (name == "--pause") {
+      options.pauseSeconds = pauseOf(valueOf(arguments, i, name, equals));
+    } else if (name == "--socket") {
+      options.socket = connectionOf(valueOf(arguments, i, name, equals));
+    } else if (name == "--door32") {
+      options.door32 = valueOf(arguments, i, name, equals);
+    } else if (name == "--enigma-db") {
+      options.enigmaDatabase = valueOf(arguments, i, name, equals);
     } else {
-      throw UsageError(name + " needs a value");
+      throw UsageError("unknown option " + argument);
     }
-    if ((*target)->empty()) throw UsageError(name + " needs a value");
+  }
+  if (options.socket && options.door32) {
+    throw UsageError("--socket and --door32 both name the caller's connection: give one");
+  }
+  if (options.telnet && !options.socket && !options.door32) {
+    throw UsageError("--telnet needs --socket or --door32");
   }
   if (!dropFile) throw UsageError("no drop file given");
   options.dropFile = *dropFile;
-  if (directory) options.directory = *directory;
   return command;
 }
 

@@ -5,14 +5,24 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/door_host.h"
+
 namespace tolvy::launcher {
+
+/// The longest --pause, in seconds.
+inline constexpr int kLongestPause = 3600;
 
 /// What the command line asks of one run.
 struct DoorOptions {
   std::string directory = ".";  // the ledger directory tolvy runs in
   std::optional<std::string> logFile;
-  std::optional<std::string> comspec;  // nothing: no COMSPEC, tolvy's own interpreter
-  bool noWait = false;                 // standard input from the null device
+  std::optional<std::string> comspec;         // nothing: no COMSPEC, tolvy's own interpreter
+  bool noWait = false;                        // tolvy's standard input from the null device
+  int pauseSeconds = 30;                      // how long the caller's screen is held for a key
+  std::optional<host::Connection> socket;     // the caller's socket, as the board numbers it
+  std::optional<std::string> door32;          // DOOR32.SYS, naming the connection
+  bool telnet = false;                        // the socket is raw telnet: 0FFh doubled going out
+  std::optional<std::string> enigmaDatabase;  // ENiGMA's user database, for line 52
   std::string dropFile;
 };
 

@@ -1,103 +1,91 @@
 #include "launcher/run_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace tolvy::launcher {
 namespace {
 
-std::string quoted(std::string_view value) {
-  std::string text = "\"";
+constexpr std::string_view kLeftOut = "...";
+
+void appendQuoted(std::string& line, std::string_view value) {
+  const bool cut = value.size() > kLongestLogValue;
+  if (cut) value = value.substr(0, kLongestLogValue);
+  line += '"';
   for (const char byte : value) {
     const auto code = static_cast<unsigned char>(byte);
     if (byte == '"' || byte == '\\') {
-      text += '\\';
-      text += byte;
+      line += '\\';
+      line += byte;
     } else if (code < 0x20 || code == 0x7F) {
       char escape[5];
       std::snprintf(escape, sizeof escape, "\\x%02X", code);
-      text += escape;
+      line += escape;
     } else {
-      text += byte;
+      line += byte;
     }
   }
-  text += '"';
-  return text;
+  line += '"';
+  if (cut) line += kLeftOut;
 }
 
-// 2026-01-05T14:03:22+01:00: strftime gives the offset without its colon.
-std::string isoLocalTime(std::time_t time) {
-  std::tm local{};
-  ::localtime_r(&time, &local);
-  char text[40];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-  std::string result(text, length);
-  if (result.size() >= 5) result.insert(result.size() - 2, ":");
-  return result;
-}
-
-void writeToStandardError(const std::string& text) {
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(written));
+std::string screenSafe(std::string_view text) {
+  std::string safe(text);
+  for (char& byte : safe) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code >= 0x7F) byte = '?';
   }
+  return safe;
+}
+
+std::string_view refusalWords(host::Refusal refusal) {
+  switch (refusal) {
+    case host::Refusal::notRegular:
+      return "not a regular file";
+    case host::Refusal::tooLarge:
+      return "larger than 64 KiB, which no drop file is";
+    case host::Refusal::throughLink:
+      return "reached through a symbolic link, which is refused when run as root";
+    case host::Refusal::otherOwner:
+      return "owned by another user than its directory, which is refused when run as root";
+    case host::Refusal::system:
+    case host::Refusal::missing:
+      break;
+  }
+  return "";
 }
 
 }  // namespace
 
-void warn(const std::string& text) {
-  writeToStandardError("tolvy-door: warning: " + text + "\n");
-}
-
 std::string logLine(const LogEntry& entry) {
-  std::string line = isoLocalTime(entry.start);
+  std::string line = entry.time;
   const auto field = [&](std::string_view name, std::string_view value) {
     line += ' ';
     line += name;
     line += '=';
-    line += quoted(value);
+    appendQuoted(line, value);
   };
   field("drop", entry.dropFile);
   field("user", entry.caller.name);
   field("calls", entry.caller.calls);
   field("messages", entry.caller.messages);
-  for (const auto& [name, value] : entry.outcome) field(name, value);
+  for (const auto& [name, value] : entry.fields) field(name, value);
   line += '\n';
   return line;
 }
 
-RunLog::RunLog(const std::optional<std::string>& path) {
-  if (!path) return;
-  path_ = *path;
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
-    warn("cannot open the log " + path_ + ": " + std::strerror(errno) +
-         "; the run goes on without it");
-  }
+std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason) {
+  std::string message =
+      screenSafe(std::string(what) + " " + std::string(path) + ": " + std::string(reason));
+  if (message.size() <= kLongestMessage) return message;
+  // What was refused comes first and why last: the middle, most often a long path, goes.
+  constexpr std::size_t kHead = 60;
+  const std::size_t tail = kLongestMessage - kHead - kLeftOut.size();
+  return message.substr(0, kHead) + std::string(kLeftOut) + message.substr(message.size() - tail);
 }
 
-RunLog::~RunLog() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void RunLog::append(const LogEntry& entry) {
-  if (fd_ < 0) return;
-  const std::string line = logLine(entry);
-  ssize_t written = -1;
-  do {
-    written = ::write(fd_, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
-  if (written != static_cast<ssize_t>(line.size())) {
-    warn("cannot write the log " + path_ + ": " +
-         (written < 0 ? std::strerror(errno) : "the write was cut short"));
-  }
+std::string launchMessage(std::string_view what, const host::DoorFailure& failure) {
+  const std::string_view words = refusalWords(failure.refusal);
+  return launchMessage(what, failure.path, words.empty() ? failure.reason : words);
 }
 
 }  // namespace tolvy::launcher

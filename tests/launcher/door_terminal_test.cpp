@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kDivisionByZero =
     "Division by zero in module TOLVY10  at address 0006:0001";
+constexpr std::string_view kHoldPrompt = "Press any key to return to the board";
 
 // The launcher on a pseudo-terminal, as a board's stdio door runs it.
 TmuxScreen runOnTerminal(const DoorBoard& board, const std::vector<std::string>& arguments,
@@ -30,25 +31,35 @@ bool showsPrompt(TmuxScreen& screen) {
   return false;
 }
 
+// The screen stays as tolvy left it until the caller's key, with the launcher's line below.
 TEST(DoorRunOnTerminal, ShowsTheCallerWhatTolvyShows) {
   DoorBoard board;
   board.writeDropFile("node1/DOOR.SYS", withLineFeedsAlone(fixture("crlf-52.sys")));
   TmuxScreen screen = runOnTerminal(board, {"--no-wait", board.pathOf("node1/DOOR.SYS")});
-  ASSERT_EQ(screen.waitForExit(), 0);
+  ASSERT_TRUE(screen.waitForText(kHoldPrompt));
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
   EXPECT_EQ(rows[17], " 4.854369E-03                206");
+  EXPECT_EQ(rows[18], kHoldPrompt);
+  screen.pressKey("x");
+  ASSERT_EQ(screen.waitForExit(), 0);
   EXPECT_TRUE(screen.cursor().visible);
 }
 
-TEST(DoorRunOnTerminal, WithNoWaitAFailureReportWaitsForNoKey) {
+// tolvy's own closing prompt is left out; the launcher's hold keeps the report instead.
+TEST(DoorRunOnTerminal, WithNoWaitAFailureReportWaitsOnlyForTheLaunchersPrompt) {
   DoorBoard board;
   board.writeDropFile("node1/DOOR.SYS", fixture("crlf-52-no-messages.sys"));
   TmuxScreen screen = runOnTerminal(board, {"--no-wait", board.pathOf("node1/DOOR.SYS")});
-  ASSERT_EQ(screen.waitForExit(), 1);
+  ASSERT_TRUE(screen.waitForText(kHoldPrompt));
   EXPECT_EQ(screen.rows()[18], kDivisionByZero);
+  EXPECT_EQ(screen.rows()[19], kHoldPrompt);
   EXPECT_FALSE(showsPrompt(screen));
+  // The run's end is logged, and its copy gone, before the wait.
+  EXPECT_EQ(board.logLines().size(), 1u);
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
+  screen.pressKey("x");
+  ASSERT_EQ(screen.waitForExit(), 1);
 }
 
 TEST(DoorRunOnTerminal, WithoutNoWaitAFailureReportWaitsForOneKey) {

@@ -59,6 +59,8 @@ struct RunOptions {
   /// A file for the program's outcome line, named in TOLVY_OUTCOME_FD as a launcher names it:
   /// descriptor 3 on POSIX, an inherited handle on Windows.
   bool askOutcome = false;
+  /// Signals the program starts with blocked, as a board may leave them (POSIX only).
+  std::vector<int> blockedSignals{};
 };
 
 struct RunResult {

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "host/posix/spawn_setup.h"
+#include "host/posix/door/spawn_setup.h"
 #include "tests/support/wait_until.h"
 
 extern char** environ;
@@ -86,10 +86,11 @@ RunResult runBinary(const std::string& program, const std::string& directory,
 
   sigset_t all;
   sigfillset(&all);
-  sigset_t none;
-  sigemptyset(&none);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int signal : options.blockedSignals) sigaddset(&blocked, signal);
   posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  posix_spawnattr_setsigmask(&setup.attributes, &none);
+  posix_spawnattr_setsigmask(&setup.attributes, &blocked);
   posix_spawnattr_setflags(&setup.attributes,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 

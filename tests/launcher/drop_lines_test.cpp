@@ -1,4 +1,4 @@
-#include "launcher/drop_copy.h"
+#include "launcher/drop_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/door_host.h"
+#include "host/posix/door/end_signals.h"
+#include "host/posix/door/private_copy.h"
+
+namespace tolvy::host {
+
+/// What a descriptor is connected to; HandleKind::closed when it is not open.
+HandleKind kindOf(int fd);
+
+/// The door host of a POSIX system.
+class PosixDoorHost final : public DoorHost {
+ public:
+  PosixDoorHost();
+  ~PosixDoorHost() override;
+
+  bool runsPrivileged() override;
+  std::vector<std::string> environment() override;
+  std::string tolvyProgram() override;
+  std::string localTime() override;
+  std::string absolutePath(std::string_view path) override;
+  std::string resolvedPath(std::string_view base, std::string_view name) override;
+  DoorResult<BoardFile> readBoardFile(std::string_view path,
+                                      const BoardFileChecks& checks) override;
+  DoorStatus checkRegularFile(std::string_view path) override;
+  DoorResult<std::vector<std::string>> directoryEntries(std::string_view directory) override;
+  DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) override;
+  DoorResult<std::string> makePrivateCopy(std::string_view bytes) override;
+  void removePrivateCopy() override;
+  DoorResult<LogFile> openLog(std::string_view path) override;
+  DoorStatus appendLog(LogFile log, std::string_view line) override;
+  void writeStandardError(std::string_view text) override;
+  void writeStandardOutput(std::string_view text) override;
+  HandleKind standardHandle(int which) override;
+  HandleKind connectionKind(Connection connection) override;
+  DoorResult<TolvyEnd> runTolvy(const TolvyStart& start) override;
+  DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
+                                            ConnectionRules& rules) override;
+  DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) override;
+  KeyWaitEnd waitForKey(std::optional<Connection> connection, std::chrono::milliseconds pause,
+                        ConnectionRules& rules) override;
+  int takeEndSignal() override;
+  std::string signalName(int signal) override;
+  [[noreturn]] void endBy(int signal) override;
+
+ private:
+  struct OpenLog {
+    int fd;
+    std::string path;
+  };
+  /// Opened first, so that no descriptor of the host's own takes a standard handle's number.
+  struct StandardHandles {
+    StandardHandles();
+  };
+  StandardHandles standardHandles_;
+  EndSignals signals_;
+  PrivateCopy copy_;
+  std::vector<OpenLog> logs_;
+};
+
+}  // namespace tolvy::host

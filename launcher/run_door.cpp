@@ -1,0 +1,349 @@
+#include "launcher/run_door.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "launcher/door32.h"
+#include "launcher/drop_lines.h"
+#include "launcher/enigma_db.h"
+#include "launcher/hold.h"
+#include "launcher/launch_error.h"
+#include "launcher/run_log.h"
+#include "launcher/telnet.h"
+#include "launcher/tolvy_end.h"
+#include "text/ascii_case.h"
+#include "text/dos_name.h"
+
+namespace tolvy::launcher {
+namespace {
+
+constexpr std::string_view kComspec = "COMSPEC=";
+constexpr std::string_view kOutcomeVariable = "TOLVY_OUTCOME_FD=";
+constexpr std::string_view kTerm = "TERM=";
+// A terminal type every caller's terminal program takes, where the board names none.
+constexpr std::string_view kDefaultTerm = "ansi";
+constexpr int kUserNumberLine = 26;
+constexpr int kMessagesLine = 52;
+
+// Where the caller is: the standard handles, or a connection with its byte rules.
+struct CallerConnection {
+  std::optional<host::Connection> socket;
+  bool asciiOnly = false;  // DOOR32.SYS emulation 0
+};
+
+// What the run did, for the log, the exit status and the hold.
+struct RunState {
+  LogEntry entry;
+  std::optional<host::LogFile> log;
+  CallerConnection caller;
+  int status = kNotRun;
+  int endingSignal = 0;  // the signal that ended tolvy, or came before it started
+  bool tolvyWaitedForKey = false;
+  bool tolvyRan = false;
+};
+
+std::pair<std::string, std::string> splitLastPart(const std::string& path) {
+  std::size_t at = path.size();
+  while (at > 0 && !text::isNameSeparator(path[at - 1])) --at;
+  if (at == 0) return {".", path};
+  return {path.substr(0, at), path.substr(at)};
+}
+
+class DoorRun {
+ public:
+  DoorRun(const DoorOptions& options, host::DoorHost& host) : options_(options), host_(host) {}
+
+  int run() {
+    state_.entry.time = host_.localTime();
+    state_.entry.dropFile = host_.absolutePath(options_.dropFile);
+    openLog();
+    try {
+      runSteps();
+    } catch (const LaunchError& error) {
+      refuse(error.what());
+    } catch (const std::bad_alloc&) {
+      refuse("out of memory");
+    } catch (const std::exception& error) {
+      refuse(std::string("internal error: ") + error.what());
+    } catch (...) {
+      refuse("internal error");
+    }
+    appendLog();
+    host_.removePrivateCopy();
+    if (state_.endingSignal != 0) host_.endBy(state_.endingSignal);
+    if (state_.tolvyRan) {
+      try {
+        hold();
+      } catch (...) {
+        // The run's end is logged and its status stands; only the wait is lost.
+      }
+    }
+    return state_.status;
+  }
+
+ private:
+  void runSteps() {
+    const std::string dropFile = readDropFile();
+    if (options_.door32) readConnection();
+    if (options_.socket) state_.caller.socket = *options_.socket;
+    if (state_.caller.socket) checkConnection(*state_.caller.socket);
+    std::string copy = withDosLineEnds(dropFile);
+    state_.entry.caller = callerLines(copy);
+    if (options_.enigmaDatabase) copy = withMessagesFromDatabase(copy);
+    checkLedgerDirectory();
+    const DoorResult<std::string> privateCopy = host_.makePrivateCopy(copy);
+    if (!privateCopy.ok()) {
+      raiseLaunchError(launchMessage("cannot make the private copy", privateCopy.failure()));
+    }
+    // A signal that came before tolvy could take it ends the run here, tolvy never started.
+    if (const int signal = host_.takeEndSignal(); signal != 0) {
+      state_.endingSignal = signal;
+      state_.entry.fields.emplace_back("signal", host_.signalName(signal));
+      return;
+    }
+    runTolvy(privateCopy.value());
+  }
+
+  template <class T>
+  using DoorResult = host::DoorResult<T>;
+
+  std::string readDropFile() {
+    const host::BoardFileChecks checks{.refuseLinks = host_.runsPrivileged(),
+                                       .requireDirectoryOwner = host_.runsPrivileged()};
+    DoorResult<host::BoardFile> read = host_.readBoardFile(options_.dropFile, checks);
+    if (!read.ok() && read.failure().refusal == host::Refusal::missing) {
+      if (const std::optional<std::string> other = sameNameInOtherCase(options_.dropFile)) {
+        read = host_.readBoardFile(*other, checks);
+      }
+    }
+    if (!read.ok()) raiseLaunchError(launchMessage("cannot read the drop file", read.failure()));
+    return std::move(read.value().bytes);
+  }
+
+  // Boards differ in the letter case of a drop file's name (DOOR.SYS, door.sys): the entry
+  // of the same directory whose name differs only in letter case, the first in byte order.
+  std::optional<std::string> sameNameInOtherCase(const std::string& path) {
+    const auto [directory, name] = splitLastPart(path);
+    const DoorResult<std::vector<std::string>> entries = host_.directoryEntries(directory);
+    if (!entries.ok()) return std::nullopt;
+    std::optional<std::string> best;
+    for (const std::string& entry : entries.value()) {
+      if (entry != name && text::equalsFolded(entry, name) && (!best || entry < *best)) {
+        best = entry;
+      }
+    }
+    if (!best) return std::nullopt;
+    return directory == "." && !path.starts_with("./") ? *best : directory + *best;
+  }
+
+  void readConnection() {
+    const std::string path = host_.resolvedPath(options_.directory, *options_.door32);
+    const host::BoardFileChecks checks{.refuseLinks = host_.runsPrivileged(),
+                                       .requireDirectoryOwner = host_.runsPrivileged()};
+    const DoorResult<host::BoardFile> read = host_.readBoardFile(path, checks);
+    if (!read.ok()) {
+      raiseLaunchError(launchMessage("cannot read the DOOR32.SYS file", read.failure()));
+    }
+    const std::variant<Door32, std::string> door32 =
+        readDoor32(withDosLineEnds(read.value().bytes));
+    if (const std::string* wrong = std::get_if<std::string>(&door32)) {
+      raiseLaunchError(launchMessage("cannot use the DOOR32.SYS file", path, *wrong));
+    }
+    const Door32& connection = std::get<Door32>(door32);
+    state_.caller.socket = connection.socket;
+    state_.caller.asciiOnly = connection.asciiOnly;
+  }
+
+  void checkConnection(host::Connection socket) {
+    const host::HandleKind kind = host_.connectionKind(socket);
+    const std::string what = "descriptor " + std::to_string(socket);
+    if (kind == host::HandleKind::closed) {
+      raiseLaunchError(launchMessage("cannot use the caller's socket,", what, "it is not open"));
+    }
+    if (kind == host::HandleKind::file) {
+      raiseLaunchError(
+          launchMessage("cannot use the caller's socket,", what, "it is a file, no connection"));
+    }
+  }
+
+  std::string withMessagesFromDatabase(const std::string& copy) {
+    const std::string path = host_.resolvedPath(options_.directory, *options_.enigmaDatabase);
+    constexpr std::string_view kWhat = "cannot read the user database";
+    if (const host::DoorStatus notFile = host_.checkRegularFile(path)) {
+      raiseLaunchError(launchMessage(kWhat, *notFile));
+    }
+    const std::string userLine = dropLine(copy, kUserNumberLine);
+    const std::optional<long long> user = wholeNumber(userLine);
+    if (!user) {
+      raiseLaunchError(launchMessage(kWhat, path, "line 26 of the drop file is no user number"));
+    }
+    const std::variant<std::int64_t, std::string> count = enigmaPostCount(path, *user);
+    if (const std::string* wrong = std::get_if<std::string>(&count)) {
+      raiseLaunchError(launchMessage(kWhat, path, *wrong));
+    }
+    const std::string messages = std::to_string(std::get<std::int64_t>(count));
+    state_.entry.caller.messages = messages;
+    return withDropLine(copy, kMessagesLine, messages);
+  }
+
+  void checkLedgerDirectory() {
+    const DoorResult<host::DirectoryFacts> facts = host_.ledgerDirectory(options_.directory);
+    if (!facts.ok()) {
+      raiseLaunchError(launchMessage("cannot use the ledger directory", facts.failure()));
+    }
+    if (facts.value().writableByOthers) {
+      warn(launchMessage("the ledger directory", options_.directory,
+                         "writable by its group or by others, who can replace the ledger"),
+           true);
+    }
+  }
+
+  std::vector<std::string> tolvyEnvironment() const {
+    const bool setsTerm = state_.caller.asciiOnly || state_.caller.socket;
+    std::optional<std::string> boardTerm;
+    std::vector<std::string> environment;
+    for (const std::string& entry : host_.environment()) {
+      if (entry.starts_with(kComspec) || entry.starts_with(kOutcomeVariable)) continue;
+      if (entry.starts_with(kTerm) && setsTerm) {
+        boardTerm = entry.substr(kTerm.size());
+        continue;
+      }
+      environment.push_back(entry);
+    }
+    if (options_.comspec) environment.push_back(std::string(kComspec) + *options_.comspec);
+    // A caller who asked for plain text gets tolvy's redirected lines; on a connection of
+    // the launcher's own, the board's terminal type stands for the caller's.
+    if (state_.caller.asciiOnly) {
+      environment.push_back(std::string(kTerm) + "dumb");
+    } else if (state_.caller.socket) {
+      const bool named = boardTerm && !boardTerm->empty();
+      environment.push_back(std::string(kTerm) + (named ? *boardTerm : std::string(kDefaultTerm)));
+    }
+    return environment;
+  }
+
+  static std::optional<std::string_view> termOf(const std::vector<std::string>& environment) {
+    for (const std::string& entry : environment) {
+      if (entry.starts_with(kTerm)) return std::string_view(entry).substr(kTerm.size());
+    }
+    return std::nullopt;
+  }
+
+  void runTolvy(const std::string& copyPath) {
+    const host::TolvyStart start{.program = host_.tolvyProgram(),
+                                 .directory = options_.directory,
+                                 .arguments = {copyPath},
+                                 .environment = tolvyEnvironment(),
+                                 .inputFromNullDevice = options_.noWait};
+    TelnetRules rules(options_.telnet);
+    const DoorResult<host::TolvyEnd> end =
+        state_.caller.socket ? host_.runTolvyOnConnection(start, *state_.caller.socket, rules)
+                             : host_.runTolvy(start);
+    if (!end.ok()) raiseLaunchError(launchMessage("cannot start", end.failure()));
+    state_.tolvyRan = true;
+    const host::TolvyEnd& ended = end.value();
+    EndMeaning meaning = describeEnd(ended, host_.signalName(ended.signal));
+    state_.status = meaning.status;
+    state_.endingSignal = ended.signal;
+    for (auto& field : meaning.fields) state_.entry.fields.push_back(std::move(field));
+    const host::HandleKind input =
+        options_.noWait
+            ? host::HandleKind::device
+            : (state_.caller.socket ? host::HandleKind::terminal : host_.standardHandle(0));
+    const host::HandleKind output =
+        state_.caller.socket ? host::HandleKind::terminal : host_.standardHandle(1);
+    state_.tolvyWaitedForKey =
+        tolvyWaitsForKey(meaning.failureReport, input, output, termOf(start.environment));
+  }
+
+  void hold() {
+    const std::optional<host::Connection> socket = state_.caller.socket;
+    const HoldFacts facts{
+        .pauseSeconds = options_.pauseSeconds,
+        .tolvyWaitedForKey = state_.tolvyWaitedForKey,
+        .keySource = socket ? host_.connectionKind(*socket) : host_.standardHandle(0)};
+    if (!holdsScreen(facts)) return;
+    TelnetRules telnetRules(options_.telnet);
+    PlainRules plainRules;
+    host::ConnectionRules& rules =
+        socket ? static_cast<host::ConnectionRules&>(telnetRules) : plainRules;
+    std::string prompt;
+    rules.toCaller(kHoldPrompt, prompt);
+    if (host_.sendToCaller(socket, prompt)) return;
+    host_.waitForKey(socket, std::chrono::seconds(options_.pauseSeconds), rules);
+    // The board's own output starts on a line of its own.
+    static_cast<void>(host_.sendToCaller(socket, "\r\n"));
+  }
+
+  void openLog() {
+    if (!options_.logFile) return;
+    const std::string path = host_.resolvedPath(options_.directory, *options_.logFile);
+    const DoorResult<host::LogFile> log = host_.openLog(path);
+    if (!log.ok()) {
+      const host::DoorFailure& failure = log.failure();
+      const std::string message =
+          failure.refusal == host::Refusal::throughLink
+              ? launchMessage("cannot open the log", path, "a symbolic link, never followed")
+              : launchMessage("cannot open the log", failure);
+      warn(message + "; the run goes on without it", false);
+      return;
+    }
+    state_.log = log.value();
+  }
+
+  void appendLog() {
+    if (!state_.log) return;
+    if (const host::DoorStatus failed = host_.appendLog(*state_.log, logLine(state_.entry))) {
+      warn(launchMessage("cannot write the log", *failed), false);
+    }
+  }
+
+  void warn(const std::string& message, bool logged) {
+    host_.writeStandardError("tolvy-door: warning: " + message + "\n");
+    if (logged) state_.entry.fields.emplace_back("warning", message);
+  }
+
+  void refuse(const std::string& message) {
+    host_.writeStandardError("tolvy-door: " + message + "\n");
+    state_.entry.fields.emplace_back("error", message);
+    state_.status = kNotRun;
+  }
+
+  const DoorOptions& options_;
+  host::DoorHost& host_;
+  RunState state_;
+};
+
+}  // namespace
+
+int runDoor(const DoorOptions& options, host::DoorHost& host) {
+  return DoorRun(options, host).run();
+}
+
+int runDoorCommand(std::span<const std::string> arguments, host::DoorHost& host) {
+  try {
+    const DoorCommand command = parseDoorCommand(arguments);
+    switch (command.request) {
+      case Request::help:
+        host.writeStandardOutput(kUsageText);
+        return kNormalEnd;
+      case Request::version:
+        host.writeStandardOutput("tolvy-door " TOLVY_VERSION "\n");
+        return kNormalEnd;
+      case Request::run:
+        break;
+    }
+    return runDoor(command.options, host);
+  } catch (const UsageError& error) {
+    host.writeStandardError(std::string("tolvy-door: ") + error.what() +
+                            "\nTry 'tolvy-door --help'.\n");
+  } catch (...) {
+    host.writeStandardError("tolvy-door: out of memory\n");
+  }
+  return kNotRun;
+}
+
+}  // namespace tolvy::launcher

@@ -1,0 +1,82 @@
+// The README's board recipes fit every board's command line: Synchronet keeps 100
+// characters, WWIV 79, and the recipes stay within 60 whatever the ledger's path.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+
+namespace tolvy::testing {
+namespace {
+
+constexpr std::size_t kLongestRecipe = 60;
+
+std::vector<std::string> readmeLines() {
+  std::ifstream in(std::string(TOLVY_SOURCE_DIR) + "/README.md");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The text after `prefix` up to `end`, when the line starts with the prefix.
+std::optional<std::string> between(std::string_view line, std::string_view prefix,
+                                   std::string_view end) {
+  if (!line.starts_with(prefix)) return std::nullopt;
+  line.remove_prefix(prefix.size());
+  const std::size_t stop = end.empty() ? line.size() : line.rfind(end);
+  if (stop == std::string_view::npos) return std::nullopt;
+  return std::string(line.substr(0, stop));
+}
+
+std::string_view withoutIndent(std::string_view line) {
+  while (line.starts_with(' ')) line.remove_prefix(1);
+  return line;
+}
+
+// The command lines as a board holds them: a table's "Command Line" cell, each line of a
+// "recipe" block, the command of a doors.ini block, and ENiGMA's cmd with its args.
+std::vector<std::string> recipeLines() {
+  std::vector<std::string> recipes;
+  std::string block;  // the info string of the fenced block the line is in
+  std::string enigma;
+  for (const std::string& line : readmeLines()) {
+    if (line.starts_with("```")) {
+      block = block.empty() ? line.substr(3) + " " : "";
+      continue;
+    }
+    if (block.empty()) {
+      if (auto cell = between(line, "| Command Line | `", "` |")) recipes.push_back(*cell);
+    } else if (block == "recipe " && !line.empty()) {
+      recipes.push_back(line);
+    } else if (block == "ini ") {
+      if (auto command = between(line, "command = ", "")) recipes.push_back(*command);
+    } else if (block == "hjson ") {
+      if (auto cmd = between(withoutIndent(line), "cmd: ", "")) enigma = *cmd;
+      if (auto args = between(withoutIndent(line), "args: [", "]")) {
+        // "--enigma-db", "../../db/user.sqlite3", ... : each quoted word, one blank between.
+        for (std::size_t at = args->find('"'); at != std::string::npos;) {
+          const std::size_t close = args->find('"', at + 1);
+          enigma += " " + args->substr(at + 1, close - at - 1);
+          at = args->find('"', close + 1);
+        }
+        recipes.push_back(enigma);
+      }
+    }
+  }
+  return recipes;
+}
+
+TEST(ReadmeRecipes, EveryCommandLineFitsInSixtyCharacters) {
+  const std::vector<std::string> recipes = recipeLines();
+  // Synchronet, ENiGMA, WWIV twice, Mystic, Magicka.
+  ASSERT_EQ(recipes.size(), 6u);
+  for (const std::string& recipe : recipes) {
+    EXPECT_LE(recipe.size(), kLongestRecipe) << recipe;
+    EXPECT_NE(recipe.find("tolvy"), std::string::npos) << recipe;
+  }
+}
+
+}  // namespace
+}  // namespace tolvy::testing

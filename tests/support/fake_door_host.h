@@ -1,0 +1,98 @@
+#pragma once
+
+// A door host in memory, for the steps of a run that the real binaries cannot reach: one
+// drop file, a ledger directory, a scripted tolvy, and a record of what the run wrote.
+// Everything the launcher asks of it is answered as a healthy system would, unless a test
+// sets it otherwise.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/door_host.h"
+
+namespace tolvy::testing {
+
+class FakeDoorHost final : public host::DoorHost {
+ public:
+  std::map<std::string, std::string> files;  // board files by path
+  host::TolvyEnd tolvyEnds{.exitStatus = 0, .outcome = "report .5 2 ledger=replaced"};
+  /// Called at the start of readBoardFile, to throw what the real system's allocation might.
+  std::function<void()> beforeRead;
+  int pendingSignal = 0;
+
+  std::vector<std::string> logLines;
+  std::string standardError;
+  std::string sentToCaller;
+  int tolvyRuns = 0;
+  bool copyLeft = false;
+  int endedBySignal = 0;
+
+  bool runsPrivileged() override { return false; }
+  std::vector<std::string> environment() override { return {"PATH=/usr/bin"}; }
+  std::string tolvyProgram() override { return "tolvy"; }
+  std::string localTime() override { return "2026-01-05T14:03:22+01:00"; }
+  std::string absolutePath(std::string_view path) override { return std::string(path); }
+  std::string resolvedPath(std::string_view, std::string_view name) override {
+    return std::string(name);
+  }
+  host::DoorResult<host::BoardFile> readBoardFile(std::string_view path,
+                                                  const host::BoardFileChecks&) override {
+    if (beforeRead) beforeRead();
+    const auto found = files.find(std::string(path));
+    if (found == files.end()) {
+      return host::DoorFailure{host::Refusal::missing, std::string(path),
+                               "No such file or directory"};
+    }
+    return host::BoardFile{found->second, std::string(path)};
+  }
+  host::DoorStatus checkRegularFile(std::string_view) override { return std::nullopt; }
+  host::DoorResult<std::vector<std::string>> directoryEntries(std::string_view) override {
+    return std::vector<std::string>{};
+  }
+  host::DoorResult<host::DirectoryFacts> ledgerDirectory(std::string_view) override {
+    return host::DirectoryFacts{};
+  }
+  host::DoorResult<std::string> makePrivateCopy(std::string_view) override {
+    copyLeft = true;
+    return std::string("/tmp/TVABCDEF.GHI/DOOR.SYS");
+  }
+  void removePrivateCopy() override { copyLeft = false; }
+  host::DoorResult<host::LogFile> openLog(std::string_view) override { return host::LogFile{0}; }
+  host::DoorStatus appendLog(host::LogFile, std::string_view line) override {
+    logLines.emplace_back(line);
+    return std::nullopt;
+  }
+  void writeStandardError(std::string_view text) override { standardError += text; }
+  void writeStandardOutput(std::string_view) override {}
+  host::HandleKind standardHandle(int) override { return host::HandleKind::terminal; }
+  host::HandleKind connectionKind(host::Connection) override { return host::HandleKind::pipe; }
+  host::DoorResult<host::TolvyEnd> runTolvy(const host::TolvyStart&) override {
+    ++tolvyRuns;
+    return tolvyEnds;
+  }
+  host::DoorResult<host::TolvyEnd> runTolvyOnConnection(const host::TolvyStart& start,
+                                                        host::Connection,
+                                                        host::ConnectionRules&) override {
+    return runTolvy(start);
+  }
+  host::DoorStatus sendToCaller(std::optional<host::Connection>, std::string_view bytes) override {
+    sentToCaller += bytes;
+    return std::nullopt;
+  }
+  host::KeyWaitEnd waitForKey(std::optional<host::Connection>, std::chrono::milliseconds,
+                              host::ConnectionRules&) override {
+    return host::KeyWaitEnd::key;
+  }
+  int takeEndSignal() override { return std::exchange(pendingSignal, 0); }
+  std::string signalName(int signal) override { return "signal " + std::to_string(signal); }
+  /// Recorded, then thrown as the one thing a test can catch, since the real one never returns.
+  [[noreturn]] void endBy(int signal) override {
+    endedBySignal = signal;
+    throw EndedBySignal{};
+  }
+  struct EndedBySignal {};
+};
+
+}  // namespace tolvy::testing
