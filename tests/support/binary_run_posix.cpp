@@ -23,13 +23,6 @@ extern char** environ;
 namespace tolvy::testing {
 namespace {
 
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 void check(int error, const char* what) {
   if (error != 0) throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
 }
@@ -98,8 +91,8 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   std::vector<std::string> envp = options.environment;
   if (options.askOutcome) envp.push_back("TOLVY_OUTCOME_FD=3");
-  std::vector<char*> argvPointers = pointersTo(argv);
-  std::vector<char*> envpPointers = pointersTo(envp);
+  std::vector<char*> argvPointers = host::spawnVector(argv);
+  std::vector<char*> envpPointers = host::spawnVector(envp);
 
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, program.c_str(), &setup.actions, &setup.attributes,

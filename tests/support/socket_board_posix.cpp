@@ -26,32 +26,14 @@ void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
-void defaultSignals(host::SpawnSetup& setup, short flags) {
-  sigset_t all;
-  sigfillset(&all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  posix_spawnattr_setsigmask(&setup.attributes, &none);
-  posix_spawnattr_setflags(&setup.attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF |
-                                                                 POSIX_SPAWN_SETSIGMASK | flags));
-}
-
 pid_t spawn(const std::string& program, host::SpawnSetup& setup,
             const std::vector<std::string>& arguments,
             const std::vector<std::string>& environment) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<std::string> envp = environment;
-  std::vector<char*> argvPointers = pointersTo(argv);
-  std::vector<char*> envpPointers = pointersTo(envp);
+  std::vector<char*> argvPointers = host::spawnVector(argv);
+  std::vector<char*> envpPointers = host::spawnVector(envp);
   pid_t child = 0;
   const int error = posix_spawnp(&child, program.c_str(), &setup.actions, &setup.attributes,
                                  argvPointers.data(), envpPointers.data());
@@ -149,7 +131,7 @@ DoorProcess::DoorProcess(const std::string& program, const std::string& director
   if (inherited) {
     posix_spawn_file_actions_adddup2(&setup.actions, *inherited, SocketCaller::kDoorDescriptor);
   }
-  defaultSignals(setup, POSIX_SPAWN_SETSID);
+  setup.startWithDefaultSignals(POSIX_SPAWN_SETSID);
   pid_ = spawn(program, setup, arguments, environment);
 }
 
@@ -207,7 +189,7 @@ std::string bytesOnPseudoTerminal(const std::string& program, const std::string&
   if (inputFromNullDevice) {
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  defaultSignals(setup, POSIX_SPAWN_SETSID);
+  setup.startWithDefaultSignals(POSIX_SPAWN_SETSID);
   const pid_t child = spawn(program, setup, arguments, environment);
   std::string bytes;
   char buffer[4096];

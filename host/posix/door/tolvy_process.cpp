@@ -63,13 +63,6 @@ std::string readWhatIsThere(int fd) {
   return bytes;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // The pipe on which tolvy hands its outcome over: the one descriptor it inherits.
 struct OutcomePipe {
   Descriptor read;
@@ -86,18 +79,6 @@ DoorStatus openOutcomePipe(OutcomePipe& pipe, const std::string& program) {
   return std::nullopt;
 }
 
-// Every signal at its default and none blocked, whatever the board and the launcher hold.
-void startWithDefaultSignals(SpawnSetup& setup, short flags) {
-  sigset_t all;
-  sigfillset(&all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  posix_spawnattr_setsigmask(&setup.attributes, &none);
-  posix_spawnattr_setflags(&setup.attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF |
-                                                                 POSIX_SPAWN_SETSIGMASK | flags));
-}
-
 DoorResult<pid_t> spawnTolvy(const TolvyStart& start, SpawnSetup& setup, int outcomeFd) {
   std::vector<std::string> environment = start.environment;
   std::erase_if(environment,
@@ -106,8 +87,8 @@ DoorResult<pid_t> spawnTolvy(const TolvyStart& start, SpawnSetup& setup, int out
   std::vector<std::string> arguments{start.program};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
   posix_spawn_file_actions_addchdir_np(&setup.actions, start.directory.c_str());
-  std::vector<char*> argv = pointersTo(arguments);
-  std::vector<char*> envp = pointersTo(environment);
+  std::vector<char*> argv = spawnVector(arguments);
+  std::vector<char*> envp = spawnVector(environment);
   pid_t child = 0;
   const bool searchPath = start.program.find('/') == std::string::npos;
   const int error = searchPath ? ::posix_spawnp(&child, start.program.c_str(), &setup.actions,
@@ -225,7 +206,7 @@ DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndSigna
   if (start.inputFromNullDevice) {
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
-  startWithDefaultSignals(setup, 0);
+  setup.startWithDefaultSignals();
   const DoorResult<pid_t> child = spawnTolvy(start, setup, outcome.write.get());
   outcome.write.reset();
   if (!child.ok()) return child.failure();
@@ -254,7 +235,7 @@ DoorResult<TolvyEnd> runTolvyOnTerminal(const TolvyStart& start, int connection,
   if (start.inputFromNullDevice) {
     posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   }
-  startWithDefaultSignals(setup, POSIX_SPAWN_SETSID);
+  setup.startWithDefaultSignals(POSIX_SPAWN_SETSID);
   const DoorResult<pid_t> child = spawnTolvy(start, setup, outcome.write.get());
   outcome.write.reset();
   if (!child.ok()) return child.failure();
