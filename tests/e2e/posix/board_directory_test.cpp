@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 
 #include "tests/support/binary_run.h"
 #include "tests/support/drop_files.h"
@@ -62,7 +63,36 @@ void secretUntouched(const Places& places) {
   EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(places.board.pathOf("tolvy.tmp"))));
 }
 
-TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerReadable) {
+// Runs each case on a board of its own, with a secret file elsewhere that no run may touch;
+// every link planted stays a link.
+void runCases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const TempDirectory board;
+    const TempDirectory elsewhere;
+    elsewhere.writeFile("secret", "root's own\n");
+    ASSERT_EQ(::chmod(elsewhere.pathOf("secret").c_str(), 0600), 0);
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", kLedger);
+    const Places places{board, elsewhere};
+    c.setUp(places);
+    const std::vector<std::string> links = [&] {
+      std::vector<std::string> found;
+      for (const std::string& name : board.names()) {
+        if (fs::is_symlink(board.pathOf(name))) found.push_back(name);
+      }
+      return found;
+    }();
+    EXPECT_EQ(afterBanner(runTolvy(board, c.arguments).standardOutput), c.shown);
+    if (c.ledger) {
+      EXPECT_EQ(board.readFile("tolvy.dat"), *c.ledger);
+    }
+    for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(board.pathOf(link))) << link;
+    if (c.check) c.check(places);
+  }
+}
+
+TEST(BoardDirectory, RefusesALinkPlantedAsTheLedgerOrTheWorkFile) {
   const auto ledgerLinkedTo = [](std::string target) {
     return [target](const Places& places) {
       fs::remove(places.board.pathOf("tolvy.dat"));
@@ -132,6 +162,14 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
        ledgerRefused,
        std::nullopt,
        secretUntouched},
+  };
+  runCases(cases);
+}
+
+// A drop file is the board's to place: linked into a node directory it is followed, but not
+// as an entry of the board directory itself.
+TEST(BoardDirectory, FollowsALinkedDropFileOnlyOutsideTheBoardDirectory) {
+  const Case cases[] = {
       {"drop file linked in the board directory",
        [](const Places& places) {
          places.elsewhere.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
@@ -150,6 +188,12 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
        {"node1/door.sys"},
        std::string(kReport),
        std::string(kUpdated)},
+  };
+  runCases(cases);
+}
+
+TEST(BoardDirectory, TakesNoNodeDirectoryForAnotherWithTheSameShortForm) {
+  const Case cases[] = {
       {"node directories alike in their first eight characters",
        [](const Places& places) {
          for (const char* node : {"dropfiles-node1", "dropfiles-node2"}) {
@@ -162,35 +206,9 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
        "\r\nPath not found in module TOLVY10  at address 0004:0001\r\n",
        std::string(kLedger)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    const TempDirectory board;
-    const TempDirectory elsewhere;
-    elsewhere.writeFile("secret", "root's own\n");
-    ASSERT_EQ(::chmod(elsewhere.pathOf("secret").c_str(), 0600), 0);
-    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-    board.writeFile("tolvy.dat", kLedger);
-    const Places places{board, elsewhere};
-    c.setUp(places);
-    const std::vector<std::string> links = [&] {
-      std::vector<std::string> found;
-      for (const std::string& name : board.names()) {
-        if (fs::is_symlink(board.pathOf(name))) found.push_back(name);
-      }
-      return found;
-    }();
-    EXPECT_EQ(afterBanner(runTolvy(board, c.arguments).standardOutput), c.shown);
-    if (c.ledger) {
-      EXPECT_EQ(board.readFile("tolvy.dat"), *c.ledger);
-    }
-    for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(board.pathOf(link))) << link;
-    if (c.check) c.check(places);
-  }
+  runCases(cases);
 }
 
-// A FIFO without a writer would keep an open for reading waiting for ever, one without a
-// reader an open for writing; a socket opens for neither. In the board directory each is
-// refused at once, like a link.
 TEST(BoardDirectory, RefusesASpecialFilePlantedAsTheLedgerOrTheWorkFileWithoutWaiting) {
   const auto plantFifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; };
   const auto plantSocket = [](const std::string& path) {
