@@ -13,6 +13,7 @@
 #include "tests/support/drop_files.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/line_by_line_ledger.h"
+#include "tests/support/record_oracle.h"
 #include "text/ascii_case.h"
 
 namespace tolvy::ratio {
@@ -302,48 +303,6 @@ TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Ann  1  1  20  20\r\n");
 }
 
-// The record rule written again from its parts: the name in either case, then four
-// figures, each a blank, a blank or "-", and a magnitude in fixed form (digits, a point
-// and digits, or either part alone) or in exponent form (one digit, perhaps a point and
-// digits, E, a sign and two digits).
-bool allDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool isFixedForm(std::string_view text) {
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos) return allDigits(text);
-  return (point == 0 || allDigits(text.substr(0, point))) && allDigits(text.substr(point + 1));
-}
-
-bool isExponentForm(std::string_view text) {
-  const std::size_t e = text.find_first_of("Ee");
-  if (e == std::string_view::npos) return false;
-  const std::string_view mantissa = text.substr(0, e);
-  const std::string_view exponent = text.substr(e + 1);
-  return allDigits(mantissa.substr(0, 1)) &&
-         (mantissa.size() == 1 || (mantissa[1] == '.' && allDigits(mantissa.substr(2)))) &&
-         exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') &&
-         allDigits(exponent.substr(1));
-}
-
-bool isUsersRecordByParts(std::string_view line, std::string_view name) {
-  if (line.size() < name.size() ||
-      text::lowerAscii(line.substr(0, name.size())) != text::lowerAscii(name)) {
-    return false;
-  }
-  std::string_view rest = line.substr(name.size());
-  for (int figure = 0; figure < 4; ++figure) {
-    if (rest.size() < 2 || rest[0] != ' ' || (rest[1] != ' ' && rest[1] != '-')) return false;
-    rest.remove_prefix(2);
-    const std::string_view magnitude = rest.substr(0, rest.find(' '));
-    if (!isFixedForm(magnitude) && !isExponentForm(magnitude)) return false;
-    rest.remove_prefix(magnitude.size());
-  }
-  return rest.empty();
-}
-
 // Ledgers a board could hold and a few it should not: records of the user in any case,
 // other users whose names contain the user's, figures of every form and some that are no
 // figures, any bytes, every kind of line end, NULs and end-of-file marks, lines long enough
@@ -431,8 +390,9 @@ TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {
     testing::FakeFiles reference;
     reference.files[kRootLedger] = ledger;
     if (leftOver) reference.files[kRootWorkFile] = "left over";
-    testing::LineByLineLedger lineByLine(
-        reference, [&](std::string_view line) { return isUsersRecordByParts(line, user); });
+    testing::LineByLineLedger lineByLine(reference, [&](std::string_view line) {
+      return testing::isUsersRecordByParts(line, user);
+    });
     lineByLine.update(kRootLedger, kRootWorkFile, record);
 
     EXPECT_EQ(testing::fileStoreCalls(fake.files.calls), reference.calls);

@@ -14,146 +14,16 @@
 #include <functional>
 #include <string>
 
+#include "tests/support/pty_child.h"
 #include "tests/support/wait_until.h"
 
 namespace tolvy::host {
 namespace {
 
 using namespace std::chrono_literals;
+using tolvy::testing::Cue;
+using tolvy::testing::PtyChild;
 using tolvy::testing::waitUntil;
-
-// Keeps a descriptor clear of 0 to 2, which the child is about to replace; the test runner
-// may have been started with them closed.
-int aboveStandardHandles(int fd) {
-  if (fd < 0 || fd > 2) return fd;
-  const int moved = ::fcntl(fd, F_DUPFD, 3);
-  ::close(fd);
-  return moved;
-}
-
-// The child's end of a pipe on which the test says it has looked at the terminal.
-class Cue {
- public:
-  explicit Cue(int fd) : fd_(fd) {}
-  /// Waits for the test's cue, ten seconds at most.
-  void wait() const {
-    pollfd watched{fd_, POLLIN, 0};
-    char byte = 0;
-    if (::poll(&watched, 1, 10'000) == 1) (void)!::read(fd_, &byte, 1);
-  }
-
- private:
-  int fd_;
-};
-
-// A child process whose standard input and output are a pseudo-terminal that it controls;
-// the test plays the terminal on the other side, reads what the child reports on a pipe and
-// cues it on another.
-class PtyChild {
- public:
-  PtyChild(unsigned short columns, unsigned short rows,
-           std::function<std::string(const Cue&)> body) {
-    master_ = aboveStandardHandles(::posix_openpt(O_RDWR | O_NOCTTY));
-    EXPECT_GE(master_, 0);
-    ::grantpt(master_);
-    ::unlockpt(master_);
-    slavePath_ = ::ptsname(master_);
-    winsize window{rows, columns, 0, 0};
-    ::ioctl(master_, TIOCSWINSZ, &window);
-    int report[2];
-    EXPECT_EQ(::pipe(report), 0);
-    report[0] = aboveStandardHandles(report[0]);
-    report[1] = aboveStandardHandles(report[1]);
-    int cue[2];
-    EXPECT_EQ(::pipe(cue), 0);
-    cue[0] = aboveStandardHandles(cue[0]);
-    cue[1] = aboveStandardHandles(cue[1]);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(report[0]);
-      ::close(cue[1]);
-      ::setsid();
-      const int slave = ::open(slavePath_.c_str(), O_RDWR);  // becomes the controlling terminal
-      if (slave != 0) ::dup2(slave, 0);
-      if (slave != 1) ::dup2(slave, 1);
-      if (slave > 1) ::close(slave);
-      ::close(master_);
-      const std::string result = body(Cue(cue[0]));
-      (void)!::write(report[1], result.data(), result.size());
-      ::_exit(0);
-    }
-    ::close(report[1]);
-    ::close(cue[0]);
-    report_ = report[0];
-    cue_ = cue[1];
-    observer_ = aboveStandardHandles(::open(slavePath_.c_str(), O_RDWR | O_NOCTTY));
-  }
-  ~PtyChild() {
-    if (pid_ > 0 && !waited_) {
-      ::kill(pid_, SIGKILL);
-      wait();
-    }
-    ::close(observer_);
-    ::close(cue_);
-    ::close(report_);
-    ::close(master_);
-  }
-
-  /// Reads what the child sent to the terminal until it holds the text.
-  bool waitForOutput(std::string_view text, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (output.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      pollfd watched{master_, POLLIN, 0};
-      if (::poll(&watched, 1, 10) == 1) {
-        char bytes[256];
-        const ssize_t got = ::read(master_, bytes, sizeof bytes);
-        if (got > 0) output.append(bytes, static_cast<std::size_t>(got));
-      }
-    }
-    return true;
-  }
-  void type(std::string_view keys) { (void)!::write(master_, keys.data(), keys.size()); }
-  /// Lets the child go on from its Cue::wait.
-  void cue() { (void)!::write(cue_, "", 1); }
-  /// Bytes typed that the child has not read yet.
-  int pendingInput() const {
-    int count = 0;
-    ::ioctl(observer_, FIONREAD, &count);
-    return count;
-  }
-  termios mode() const {
-    termios current{};
-    ::tcgetattr(observer_, &current);
-    return current;
-  }
-  pid_t pid() const { return pid_; }
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    waited_ = true;
-    return status;
-  }
-  std::string report() {
-    std::string text;
-    char bytes[256];
-    ssize_t got = 0;
-    while ((got = ::read(report_, bytes, sizeof bytes)) > 0)
-      text.append(bytes, static_cast<std::size_t>(got));
-    return text;
-  }
-
-  std::string output;
-
- private:
-  int master_ = -1;
-  int observer_ = -1;
-  int report_ = -1;
-  int cue_ = -1;
-  std::string slavePath_;
-  pid_t pid_ = -1;
-  bool waited_ = false;
-};
 
 bool echoes(const termios& mode) {
   return (mode.c_lflag & ECHO) != 0;
