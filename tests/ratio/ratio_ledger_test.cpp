@@ -39,7 +39,7 @@ class RatioLedger : public ::testing::Test {
   testing::FakeHost fake;
 };
 
-TEST_F(RatioLedger, ReplacesTheUsersOwnRecordsInPlaceOrAddsOneAndCarriesEveryOtherLine) {
+TEST_F(RatioLedger, UpdatesTheLedgerByTheRecordRule) {
   struct Case {
     const char* what;
     std::string name;
@@ -86,14 +86,18 @@ TEST_F(RatioLedger, ReplacesTheUsersOwnRecordsInPlaceOrAddsOneAndCarriesEveryOth
   }
 }
 
-TEST_F(RatioLedger, AMissingLedgerIsReportedAndNoWorkFileIsMade) {
+TEST_F(RatioLedger, AMissingLedgerIsReported) {
   EXPECT_EQ(runFor("Ann", "20", "20"),
             " 1             1 \r\n\r\nFile not found in module TOLVY10  at address 0009:0001\r\n");
+}
+
+TEST_F(RatioLedger, AMissingLedgerMakesNoFile) {
+  runFor("Ann", "20", "20");
   EXPECT_FALSE(fake.files.fileBytes(kWorkFile));
   EXPECT_FALSE(fake.files.fileBytes(kLedger));
 }
 
-TEST_F(RatioLedger, FinishesTheSwapOfARunKilledBetweenItsTwoCommandsAndNothingElse) {
+TEST_F(RatioLedger, FinishesOnlyTheSwapOfARunKilledBetweenItsTwoCommands) {
   const std::string missingLedger =
       " 1             1 \r\n\r\nFile not found in module TOLVY10  at address 0009:0001\r\n";
   struct Case {
@@ -218,15 +222,30 @@ TEST_F(RatioLedger, AFailureGivesTheLockBackOnlyOnceTheEndStepsClosedTheWorkFile
   EXPECT_EQ(fake.files.openHandlesAtUnlock, 0u);
 }
 
-TEST_F(RatioLedger, AnInterpreterThatCannotBeStartedLeavesTheLedgerAndTheCompleteWorkFile) {
-  fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
-  fake.system.environmentEntries = {"COMSPEC=C:\\NO\\SHELL"};
-  fake.system.startResult = host::DosError::fileNotFound;
+// A board whose COMSPEC names no program that can be started.
+class UnstartableInterpreter : public RatioLedger {
+ protected:
+  UnstartableInterpreter() {
+    fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
+    fake.system.environmentEntries = {"COMSPEC=C:\\NO\\SHELL"};
+    fake.system.startResult = host::DosError::fileNotFound;
+  }
+};
+
+TEST_F(UnstartableInterpreter, IsReported) {
   EXPECT_EQ(runFor("Ann", "20", "20"),
             " 1             1 \r\n\r\nIllegal function call in module TOLVY10  at address "
             "000A:0001\r\n");
+}
+
+TEST_F(UnstartableInterpreter, LeavesTheLedgerBesideTheCompleteWorkFile) {
+  runFor("Ann", "20", "20");
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Bob  1  1  2  2\r\n");
   EXPECT_EQ(fake.files.fileBytes(kWorkFile), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+}
+
+TEST_F(UnstartableInterpreter, GivesTheSwapGuardBack) {
+  runFor("Ann", "20", "20");
   EXPECT_FALSE(fake.files.locked);
   EXPECT_FALSE(fake.system.endSignalsHeld);
 }
@@ -295,7 +314,7 @@ TEST_F(RatioLedger, TheOutcomeSaysWhatTheSwapLeft) {
   }
 }
 
-TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
+TEST_F(RatioLedger, ALowerCaseComspecLeavesTheSwapToTheBuiltInInterpreter) {
   fake.files.files[kLedger] = "";
   fake.system.environmentEntries = {"comspec=/usr/bin/shell"};
   runFor("Ann", "20", "20");

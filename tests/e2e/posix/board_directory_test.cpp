@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "tests/support/binary_run.h"
@@ -337,27 +338,45 @@ std::vector<std::string> withShellInterpreter(const TempDirectory& board) {
   return environment;
 }
 
-TEST(RefusedSwap, AnImmutableLedgerStaysAndTheOutcomeSaysSo) {
+// A run whose ledger is immutable, with the built-in interpreter or one named by COMSPEC;
+// nothing where the ledger cannot be made immutable here.
+std::optional<RunResult> runOnAnImmutableLedger(const TempDirectory& board, bool external) {
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", kLedger);
+  const std::vector<std::string> environment =
+      external ? withShellInterpreter(board) : withoutInterpreter();
+  if (::geteuid() != 0 || !makeUnremovable(board, "tolvy.dat")) return std::nullopt;
+  RunResult run = runForOutcome(board, "", false, environment);
+  makeRemovable(board, "tolvy.dat");
+  return run;
+}
+
+constexpr const char* kNoImmutableFile =
+    "making tolvy.dat immutable needs root and a file system with the flag";
+
+TEST(RefusedSwap, AnImmutableLedgerStays) {
   for (const bool external : {false, true}) {
     SCOPED_TRACE(external ? "an interpreter named by COMSPEC" : "the built-in interpreter");
     TempDirectory board;
-    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-    board.writeFile("tolvy.dat", kLedger);
-    const std::vector<std::string> environment =
-        external ? withShellInterpreter(board) : withoutInterpreter();
-    if (::geteuid() != 0 || !makeUnremovable(board, "tolvy.dat")) {
-      GTEST_SKIP() << "making tolvy.dat immutable needs root and a file system with the flag";
-    }
-    const RunResult run = runForOutcome(board, "", false, environment);
-    makeRemovable(board, "tolvy.dat");
-    EXPECT_EQ(run.outcome, "report 1 1 ledger=unchanged\n");
+    const std::optional<RunResult> run = runOnAnImmutableLedger(board, external);
+    if (!run) GTEST_SKIP() << kNoImmutableFile;
     if (!external) {
       EXPECT_EQ(
-          afterBanner(run.standardOutput),
+          afterBanner(run->standardOutput),
           std::string(kReport) + "Access denied\r\nDuplicate file name or file not found\r\n");
     }
     EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
     EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
+}
+
+TEST(RefusedSwap, TheOutcomeSaysAnImmutableLedgerIsUnchanged) {
+  for (const bool external : {false, true}) {
+    SCOPED_TRACE(external ? "an interpreter named by COMSPEC" : "the built-in interpreter");
+    TempDirectory board;
+    const std::optional<RunResult> run = runOnAnImmutableLedger(board, external);
+    if (!run) GTEST_SKIP() << kNoImmutableFile;
+    EXPECT_EQ(run->outcome, "report 1 1 ledger=unchanged\n");
   }
 }
 
@@ -372,33 +391,48 @@ bool ownMountsWork() {
 
 // A file that is a mount point can be neither removed nor renamed: a read-only bind mount of
 // the ledger keeps "del" from it, a bind mount of the work file keeps "ren" from it.
-TEST(RefusedSwap, ABindMountedLedgerOrWorkFileStaysAndTheOutcomeSaysWhatIsLeft) {
+struct MountCase {
+  const char* what;
+  std::string setUp;
+  std::string shown;  // after the report
+  std::string outcome;
+  std::optional<std::string> ledger;
+};
+
+const MountCase kMountCases[] = {
+    {"the ledger mounted read-only",
+     "mount --bind tolvy.dat tolvy.dat && mount -o remount,ro,bind tolvy.dat && ",
+     "Access denied\r\nDuplicate file name or file not found\r\n", "report 1 1 ledger=unchanged\n",
+     std::string(kLedger)},
+    {"the work file mounted", "mount --bind tolvy.tmp tolvy.tmp && ",
+     "Duplicate file name or file not found\r\n", "report 1 1 ledger=missing\n", std::nullopt},
+};
+
+RunResult runWithAMount(const TempDirectory& board, const MountCase& c) {
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", kLedger);
+  board.writeFile("tolvy.tmp", "");
+  return runForOutcome(board, c.setUp, true, withoutInterpreter());
+}
+
+TEST(RefusedSwap, ABindMountedLedgerOrWorkFileStays) {
   if (!ownMountsWork()) GTEST_SKIP() << "unshare -m and mount --bind do not work here";
-  struct MountCase {
-    const char* what;
-    std::string setUp;
-    std::string shown;  // after the report
-    std::string outcome;
-    std::optional<std::string> ledger;
-  } cases[] = {
-      {"the ledger mounted read-only",
-       "mount --bind tolvy.dat tolvy.dat && mount -o remount,ro,bind tolvy.dat && ",
-       "Access denied\r\nDuplicate file name or file not found\r\n",
-       "report 1 1 ledger=unchanged\n", std::string(kLedger)},
-      {"the work file mounted", "mount --bind tolvy.tmp tolvy.tmp && ",
-       "Duplicate file name or file not found\r\n", "report 1 1 ledger=missing\n", std::nullopt},
-  };
-  for (const MountCase& c : cases) {
+  for (const MountCase& c : kMountCases) {
     SCOPED_TRACE(c.what);
     TempDirectory board;
-    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-    board.writeFile("tolvy.dat", kLedger);
-    board.writeFile("tolvy.tmp", "");
-    const RunResult run = runForOutcome(board, c.setUp, true, withoutInterpreter());
+    const RunResult run = runWithAMount(board, c);
     EXPECT_EQ(afterBanner(run.standardOutput), std::string(kReport) + c.shown);
-    EXPECT_EQ(run.outcome, c.outcome);
     EXPECT_EQ(board.readFile("tolvy.dat"), c.ledger);
     EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
+}
+
+TEST(RefusedSwap, TheOutcomeSaysWhatABindMountLeft) {
+  if (!ownMountsWork()) GTEST_SKIP() << "unshare -m and mount --bind do not work here";
+  for (const MountCase& c : kMountCases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory board;
+    EXPECT_EQ(runWithAMount(board, c).outcome, c.outcome);
   }
 }
 

@@ -33,7 +33,7 @@ bool signalKeysOn(const termios& mode) {
   return (mode.c_lflag & ISIG) != 0;
 }
 
-TEST(PosixTerminal, ProgramModeTurnsEchoAndCursorOffAndLeavingGivesThemBack) {
+TEST(PosixTerminal, ProgramModeHidesEchoAndCursorUntilItIsLeft) {
   PtyChild child(80, 25, [](const Cue& cue) {
     PosixTerminal terminal;
     terminal.enterProgramMode();
@@ -56,7 +56,7 @@ TEST(PosixTerminal, ProgramModeTurnsEchoAndCursorOffAndLeavingGivesThemBack) {
   EXPECT_EQ(child.wait(), 0);
 }
 
-TEST(PosixTerminal, HangUpAndTerminationGiveTheTerminalBackAndEndTheProcess) {
+TEST(PosixTerminal, AnEndingSignalGivesTheTerminalBackBeforeItEndsTheProcess) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::testing::Message() << "signal " << signal);
     PtyChild child(80, 25, [](const Cue&) {
@@ -79,22 +79,26 @@ TEST(PosixTerminal, HangUpAndTerminationGiveTheTerminalBackAndEndTheProcess) {
   }
 }
 
-TEST(PosixTerminal, ClosingPromptKeyDropsEarlierKeysAndTakesCtrlCAsAKey) {
-  PtyChild child(80, 25, [](const Cue& cue) {
-    PosixTerminal terminal;
-    terminal.enterProgramMode();
-    terminal.writeStandardOutput("ready");
-    cue.wait();
-    terminal.pauseThenWaitForKey(100ms);
-    // Whatever the key brought with it is gone, and the program's mode is back.
-    ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
-    char left = 0;
-    const bool spilled = ::read(0, &left, 1) == 1;
-    termios mode{};
-    ::tcgetattr(0, &mode);
-    return std::string(spilled ? "spilled" : "clean") + ((mode.c_lflag & ISIG) ? " signals" : "") +
-           ((mode.c_lflag & ECHO) ? " echo" : "");
-  });
+// The closing prompt's key, on a child in program mode, after the test's cue; the child
+// reports whether any byte was left to read after the key, and which of the signal keys and
+// the echo are on once it is back in program mode.
+std::string closingPromptKey(const Cue& cue) {
+  PosixTerminal terminal;
+  terminal.enterProgramMode();
+  terminal.writeStandardOutput("ready");
+  cue.wait();
+  terminal.pauseThenWaitForKey(100ms);
+  ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
+  char left = 0;
+  const bool spilled = ::read(0, &left, 1) == 1;
+  termios mode{};
+  ::tcgetattr(0, &mode);
+  return std::string(spilled ? "spilled" : "clean") + ((mode.c_lflag & ISIG) ? " signals" : "") +
+         ((mode.c_lflag & ECHO) ? " echo" : "");
+}
+
+TEST(PosixTerminal, ClosingPromptDropsTheKeysTypedBeforeIt) {
+  PtyChild child(80, 25, closingPromptKey);
   ASSERT_TRUE(child.waitForOutput("ready"));
   const std::string_view early = "typed early\n";
   child.type(early);
@@ -103,36 +107,52 @@ TEST(PosixTerminal, ClosingPromptKeyDropsEarlierKeysAndTakesCtrlCAsAKey) {
   child.cue();
   // The signal keys go off once the pause is over and the keys before it are dropped.
   ASSERT_TRUE(waitUntil([&] { return !signalKeysOn(child.mode()); }, 5s));
-  child.type("\x03\x1b[A");
-  EXPECT_EQ(child.wait(), 0);  // Ctrl-C did not end it
+  child.type("k");
+  EXPECT_EQ(child.wait(), 0);
   EXPECT_EQ(child.report(), "clean signals");
 }
 
-TEST(PosixTerminal, AsksTheTerminalForItsCursorAndGivesUpAfterTheTimeout) {
+TEST(PosixTerminal, ClosingPromptTakesCtrlCAsAKey) {
+  PtyChild child(80, 25, closingPromptKey);
+  ASSERT_TRUE(child.waitForOutput("ready"));
+  child.cue();
+  ASSERT_TRUE(waitUntil([&] { return !signalKeysOn(child.mode()); }, 5s));
+  child.type("\x03\x1b[A");
+  EXPECT_EQ(child.wait(), 0);  // Ctrl-C did not end it
+  // Whatever the key brought with it is gone, and the program's mode is back.
+  EXPECT_EQ(child.report(), "clean signals");
+}
+
+TEST(PosixTerminal, TakesTheTextModeThatFitsTheTerminal) {
   PtyChild child(132, 45, [](const Cue&) {
-    PosixTerminal terminal;
-    const std::optional<TextSize> size = terminal.displaySize();
-    terminal.enterProgramMode();
-    const std::optional<CursorPosition> answered = terminal.askCursorPosition(2000ms);
-    const std::optional<CursorPosition> silent = terminal.askCursorPosition(200ms);
-    std::string report = std::to_string(size->columns);
-    report += 'x';
-    report += std::to_string(size->rows);
-    if (answered) {
-      report += ' ';
-      report += std::to_string(answered->row);
-      report += ',';
-      report += std::to_string(answered->column);
-    } else {
-      report += " none";
-    }
-    report += silent ? " answered" : " silent";
-    return report;
+    const std::optional<TextSize> size = PosixTerminal().displaySize();
+    return size ? std::to_string(size->columns) + 'x' + std::to_string(size->rows) : "none";
   });
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(child.report(), "80x43");
+}
+
+// The cursor position the terminal answers with, as "row,column", or "none".
+std::string askedCursor(std::chrono::milliseconds timeout) {
+  PosixTerminal terminal;
+  terminal.enterProgramMode();
+  const std::optional<CursorPosition> answer = terminal.askCursorPosition(timeout);
+  return answer ? std::to_string(answer->row) + ',' + std::to_string(answer->column) : "none";
+}
+
+TEST(PosixTerminal, AsksTheTerminalForItsCursor) {
+  PtyChild child(132, 45, [](const Cue&) { return askedCursor(2000ms); });
   ASSERT_TRUE(child.waitForOutput("\x1b[6n"));
   child.type("\x1b[7;9R");
   EXPECT_EQ(child.wait(), 0);
-  EXPECT_EQ(child.report(), "80x43 7,9 silent");
+  EXPECT_EQ(child.report(), "7,9");
+}
+
+TEST(PosixTerminal, GivesUpOnTheCursorAfterTheTimeout) {
+  PtyChild child(132, 45, [](const Cue&) { return askedCursor(200ms); });
+  ASSERT_TRUE(child.waitForOutput("\x1b[6n"));
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(child.report(), "none");
 }
 
 }  // namespace
