@@ -121,7 +121,8 @@ void putScreenChar(Console& console, char byte) {
 // A run of printable bytes that ends by the last column needs no position handling.
 bool isPlainRun(const ConsoleState& state, std::string_view text) {
   if (state.outputRedirected || state.column > state.width) return false;
-  if (text.size() > static_cast<std::size_t>(state.width - state.column + 1)) return false;
+  const int columnsLeft = state.width - state.column + 1;
+  if (text.size() > static_cast<std::size_t>(columnsLeft)) return false;
   return std::all_of(text.begin(), text.end(),
                      [](char byte) { return static_cast<unsigned char>(byte) >= 0x20; });
 }
