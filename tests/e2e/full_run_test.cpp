@@ -138,6 +138,7 @@ TEST(FullRun, TheNextRunFinishesASwapThatAKilledRunLeftBetweenItsCommands) {
 // turns, so no record is lost and no line is torn.
 void runAtOnce(const TempDirectory& board, const std::vector<std::string>& dropFiles) {
   std::vector<std::future<RunResult>> runs;
+  runs.reserve(dropFiles.size());
   for (const std::string& dropFile : dropFiles) {
     runs.push_back(
         std::async(std::launch::async, [&board, dropFile] { return runTolvy(board, {dropFile}); }));

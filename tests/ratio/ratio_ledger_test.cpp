@@ -326,56 +326,78 @@ TEST_F(RatioLedger, ALowerCaseComspecLeavesTheSwapToTheBuiltInInterpreter) {
 // other users whose names contain the user's, figures of every form and some that are no
 // figures, any bytes, every kind of line end, NULs and end-of-file marks, lines long enough
 // to cross records and a few too long to read.
-std::string randomLedger(std::mt19937& random, std::string_view user) {
-  const auto pick = [&](std::size_t count) {
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
-  };
-  const std::string_view figures[] = {"  .5",      "  2",   " -3",        "  1.234568E+07",
-                                      "  8.1E-08", "  150", "  .2466667", "  1E+7",
-                                      "  x",       " 5"};
-  const auto recordLike = [&](std::string_view name) {
+class RandomLedger {
+ public:
+  RandomLedger(std::mt19937& random, std::string_view user) : random_(random), user_(user) {}
+
+  std::string draw() {
+    std::string ledger;
+    const bool nearTheLongestLine = pick(25) == 0;
+    const std::size_t lines = pick(4) == 0 ? pick(400) : pick(60);
+    for (std::size_t i = 0; i < lines; ++i) {
+      std::string line = drawLine(nearTheLongestLine);
+      if (pick(20) == 0) line.insert(pick(line.size() + 1), 1, '\0');
+      ledger += line;
+      ledger += kLineEnds[pick(std::size(kLineEnds))];
+    }
+    if (pick(10) == 0) ledger.insert(pick(ledger.size() + 1), "\x1A");
+    return ledger;
+  }
+
+ private:
+  static constexpr std::string_view kFigures[] = {
+      "  .5",   "  2", " -3", "  1.234568E+07", "  8.1E-08", "  150", "  .2466667",
+      "  1E+7", "  x", " 5"};
+  static constexpr std::string_view kLineEnds[] = {"\r\n", "\r\n", "\r\n",   "\r\n",   "\r",
+                                                   "\n",   "\n\r", "\r\r\n", "\r\n\n", ""};
+
+  std::size_t pick(std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+  }
+
+  std::string drawLine(bool nearTheLongestLine) {
+    switch (pick(10)) {
+      case 0:
+      case 1:
+        return recordLike(anyCase(user_));
+      case 2:
+        return recordLike("Jo" + std::string(user_) + "ne");
+      case 3:
+        return anyBytes();
+      case 4:
+        return std::string(nearTheLongestLine && pick(3) == 0 ? 32760 + pick(10) : pick(1100), 'w');
+      default:
+        return recordLike("User " + std::to_string(pick(100000)));
+    }
+  }
+
+  std::string recordLike(std::string_view name) {
     std::string line(name);
     const std::size_t count = pick(8) == 0 ? 3 + pick(3) : 4;
-    for (std::size_t i = 0; i < count; ++i) line += figures[pick(std::size(figures))];
+    for (std::size_t i = 0; i < count; ++i) line += kFigures[pick(std::size(kFigures))];
     return line;
-  };
-  const auto anyCase = [&](std::string_view text) {
+  }
+
+  std::string anyCase(std::string_view text) {
     std::string changed(text);
     for (char& byte : changed) {
       if (pick(2) == 0) byte = pick(2) == 0 ? text::upperAscii(byte) : text::lowerAscii(byte);
     }
     return changed;
-  };
-  const std::string_view lineEnds[] = {"\r\n", "\r\n", "\r\n",   "\r\n",   "\r",
-                                       "\n",   "\n\r", "\r\r\n", "\r\n\n", ""};
-  std::string ledger;
-  const bool nearTheLongestLine = pick(25) == 0;
-  const std::size_t lines = pick(4) == 0 ? pick(400) : pick(60);
-  for (std::size_t i = 0; i < lines; ++i) {
-    std::string line;
-    switch (pick(10)) {
-      case 0:
-      case 1:
-        line = recordLike(anyCase(user));
-        break;
-      case 2:
-        line = recordLike("Jo" + std::string(user) + "ne");
-        break;
-      case 3:
-        for (std::size_t n = pick(40); n > 0; --n) line.push_back(static_cast<char>(pick(256)));
-        break;
-      case 4:
-        line = std::string(nearTheLongestLine && pick(3) == 0 ? 32760 + pick(10) : pick(1100), 'w');
-        break;
-      default:
-        line = recordLike("User " + std::to_string(pick(100000)));
-    }
-    if (pick(20) == 0) line.insert(pick(line.size() + 1), 1, '\0');
-    ledger += line;
-    ledger += lineEnds[pick(std::size(lineEnds))];
   }
-  if (pick(10) == 0) ledger.insert(pick(ledger.size() + 1), "\x1A");
-  return ledger;
+
+  std::string anyBytes() {
+    std::string line;
+    for (std::size_t n = pick(40); n > 0; --n) line.push_back(static_cast<char>(pick(256)));
+    return line;
+  }
+
+  std::mt19937& random_;
+  std::string_view user_;
+};
+
+std::string randomLedger(std::mt19937& random, std::string_view user) {
+  return RandomLedger(random, user).draw();
 }
 
 TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {

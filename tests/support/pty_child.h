@@ -34,7 +34,7 @@ class PtyChild {
  public:
   /// Starts the body in a child on a terminal of that size; what it returns is its report.
   PtyChild(unsigned short columns, unsigned short rows,
-           std::function<std::string(const Cue&)> body);
+           const std::function<std::string(const Cue&)>& body);
   ~PtyChild();
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;

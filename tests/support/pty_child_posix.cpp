@@ -31,7 +31,7 @@ void Cue::wait() const {
 }
 
 PtyChild::PtyChild(unsigned short columns, unsigned short rows,
-                   std::function<std::string(const Cue&)> body) {
+                   const std::function<std::string(const Cue&)>& body) {
   master_ = aboveStandardHandles(::posix_openpt(O_RDWR | O_NOCTTY));
   EXPECT_GE(master_, 0);
   ::grantpt(master_);

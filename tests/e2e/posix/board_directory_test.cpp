@@ -94,13 +94,14 @@ void runCases(std::span<const Case> cases) {
 }
 
 TEST(BoardDirectory, RefusesALinkPlantedAsTheLedgerOrTheWorkFile) {
-  const auto ledgerLinkedTo = [](std::string target) {
+  const auto ledgerLinkedTo = [](const std::string& target) {
     return [target](const Places& places) {
       fs::remove(places.board.pathOf("tolvy.dat"));
       places.link(target.starts_with('/') ? target : places.elsewhere.pathOf(target), "tolvy.dat");
     };
   };
-  const auto workFileLinkedTo = [](std::string target, std::string name = "tolvy.tmp") {
+  const auto workFileLinkedTo = [](const std::string& target,
+                                   const std::string& name = "tolvy.tmp") {
     return [target, name](const Places& places) {
       places.link(target.starts_with('/') ? target : places.elsewhere.pathOf(target), name);
     };

@@ -139,8 +139,9 @@ TEST(FullRunOnTerminal, ADumbTerminalGetsPlainLines) {
                          .shownBefore = before,
                          .recordBytes = true});
     ASSERT_EQ(run.screen().waitForExit(), 0);
-    const std::string expected =
-        asTheTerminalPassesIt(before + fixtureFile("expected/" + drop + ".out").value_or("?"));
+    std::string shown = before;
+    shown += fixtureFile("expected/" + drop + ".out").value_or("?");
+    const std::string expected = asTheTerminalPassesIt(shown);
     EXPECT_TRUE(
         waitUntil([&] { return run.screen().bytesShown() == expected; }, std::chrono::seconds(5)))
         << ::testing::PrintToString(run.screen().bytesShown());

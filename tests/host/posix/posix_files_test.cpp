@@ -267,7 +267,7 @@ TEST_F(PosixFilesTest, RefusesSpecialFilesPlantedInTheWorkingDirectoryWithoutWai
   const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
   for (const std::string kind : {"fifo", "socket", "device"}) {
     for (const std::string name : {"tolvy.dat", "tolvy.tmp"}) {
-      SCOPED_TRACE(kind + " as " + name);
+      SCOPED_TRACE(::testing::Message() << kind << " as " << name);
       if (!plantSpecialFile(kind, at(name))) {
         ASSERT_EQ(kind, "device") << "could not make the " << kind;
         continue;  // a device needs privileges this process lacks
