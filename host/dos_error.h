@@ -59,12 +59,13 @@ struct [[nodiscard]] DosResult<void> {
   DosError extended = DosError::none;
 
   DosResult() = default;
-  DosResult(DosError e) : error(e), extended(e) {}  // NOLINT: an error converts implicitly
+  // NOLINTNEXTLINE(google-explicit-constructor): an error converts implicitly
+  DosResult(DosError e) : error(e), extended(e) {}
   DosResult(DosError e, DosError x) : error(e), extended(x) {}
   /// Any answer, seen without its value.
   template <class T>
-  DosResult(const DosResult<T>& answer)  // NOLINT: so does every answer
-      : error(answer.error), extended(answer.extended) {}
+  // NOLINTNEXTLINE(google-explicit-constructor): so does every answer
+  DosResult(const DosResult<T>& answer) : error(answer.error), extended(answer.extended) {}
   bool ok() const { return error == DosError::none; }
 };
 
@@ -75,8 +76,10 @@ struct [[nodiscard]] DosResult {
   DosError extended = DosError::none;
   T value{};
 
-  DosResult(T v) : value(std::move(v)) {}           // NOLINT: a value converts implicitly
-  DosResult(DosError e) : error(e), extended(e) {}  // NOLINT: so does an error
+  // NOLINTNEXTLINE(google-explicit-constructor): a value converts implicitly
+  DosResult(T v) : value(std::move(v)) {}
+  // NOLINTNEXTLINE(google-explicit-constructor): so does an error
+  DosResult(DosError e) : error(e), extended(e) {}
   DosResult(DosError e, DosError x) : error(e), extended(x) {}
   bool ok() const { return error == DosError::none; }
 };

@@ -60,7 +60,8 @@ HANDLE outcomeHandle() {
     if (value[i] < L'0' || value[i] > L'9' || number > UINTPTR_MAX / 10 - 9) return nullptr;
     number = number * 10 + static_cast<std::uintptr_t>(value[i] - L'0');
   }
-  HANDLE handle = reinterpret_cast<HANDLE>(number);  // NOLINT: a handle is its number
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle is its number
+  HANDLE handle = reinterpret_cast<HANDLE>(number);
   for (const DWORD standard : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     if (handle == ::GetStdHandle(standard)) return nullptr;
   }

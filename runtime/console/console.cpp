@@ -12,6 +12,19 @@ namespace {
 constexpr int kZoneWidth = 14;
 constexpr int kTabWidth = 8;
 
+// The control bytes that act on the screen route instead of being drawn; every other byte
+// below a blank is drawn as its code page 437 glyph.
+constexpr unsigned char kBell = 0x07;
+constexpr unsigned char kTab = 0x09;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kHome = 0x0B;
+constexpr unsigned char kFormFeed = 0x0C;  // blanks the screen, then home
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kCursorRight = 0x1C;
+constexpr unsigned char kCursorLeft = 0x1D;
+constexpr unsigned char kCursorUp = 0x1E;
+constexpr unsigned char kCursorDown = 0x1F;
+
 // Columns already used on the line, on the current route.
 int usedColumns(const Console& console) {
   const ConsoleState& state = console.state;
@@ -23,7 +36,7 @@ int usedColumns(const Console& console) {
 void putChar(Console& console, char byte);
 
 void endLine(Console& console) {
-  putChar(console, '\r');
+  putChar(console, static_cast<char>(kCarriageReturn));
 }
 
 // A position left below the window (by output through DOS or the command interpreter)
@@ -55,26 +68,26 @@ void homeOutputPosition(Console& console) {
 void putScreenChar(Console& console, char byte) {
   ConsoleState& state = console.state;
   switch (static_cast<unsigned char>(byte)) {
-    case 0x07:
+    case kBell:
       soundBell(console);
       return;
-    case 0x09:
+    case kTab:
       do {
         writeCharacterCell(console, ' ');
       } while (state.column <= state.width && (state.column - 1) % kTabWidth != 0);
       return;
-    case 0x0A:
-    case 0x0D:
+    case kLineFeed:
+    case kCarriageReturn:
       moveToNextRow(console);
       return;
-    case 0x0B:
+    case kHome:
       homeOutputPosition(console);
       return;
-    case 0x0C:
+    case kFormFeed:
       blankScreen(console);
       homeOutputPosition(console);
       return;
-    case 0x1C:
+    case kCursorRight:
       if (state.column < state.width) {
         ++state.column;
       } else if (state.row < state.windowBottom) {
@@ -83,7 +96,7 @@ void putScreenChar(Console& console, char byte) {
       }
       moveCursorToOutputPosition(console, false);
       return;
-    case 0x1D:
+    case kCursorLeft:
       if (state.column > 1) {
         --state.column;
       } else if (state.row > state.windowTop) {
@@ -92,11 +105,11 @@ void putScreenChar(Console& console, char byte) {
       }
       moveCursorToOutputPosition(console, false);
       return;
-    case 0x1E:
+    case kCursorUp:
       if (state.row > state.windowTop) --state.row;
       moveCursorToOutputPosition(console, false);
       return;
-    case 0x1F:
+    case kCursorDown:
       if (state.row < state.windowBottom) ++state.row;
       moveCursorToOutputPosition(console, false);
       return;
@@ -108,7 +121,8 @@ void putScreenChar(Console& console, char byte) {
 // A run of printable bytes that ends by the last column needs no position handling.
 bool isPlainRun(const ConsoleState& state, std::string_view text) {
   if (state.outputRedirected || state.column > state.width) return false;
-  if (text.size() > static_cast<std::size_t>(state.width - state.column + 1)) return false;
+  const int columnsLeft = state.width - state.column + 1;
+  if (text.size() > static_cast<std::size_t>(columnsLeft)) return false;
   return std::all_of(text.begin(), text.end(),
                      [](char byte) { return static_cast<unsigned char>(byte) >= 0x20; });
 }

@@ -6,10 +6,23 @@
 
 #include "host/host.h"
 #include "runtime/console/console_state.h"
+#include "runtime/console/virtual_screen.h"
 
 namespace tolvy {
 
 enum class PrintEnd { comma, semicolon, lineEnd };
+
+/// The console: its state, the screen it writes into, and the terminal it is mirrored to.
+struct Console {
+  explicit Console(host::Terminal& t) : terminal(t) {}
+  host::Terminal& terminal;
+  ConsoleState state;
+  VirtualScreen screen;
+  bool hasDisplay = false;  // a terminal to mirror the screen to was found at start
+  bool used = false;        // the screen was cleared or written since the start
+  PendingCells pendingCells;
+  std::string redirectedBytes;  // for standard output, written at the end of the operation
+};
 
 /// Takes the display's size; the output position starts at row 1, column 1.
 void startConsole(Console& console);

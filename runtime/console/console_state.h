@@ -1,12 +1,10 @@
 #pragma once
 
-// The console's records, shared by its own output, the screen mirror and the teletype.
+// The records the console keeps: the output position and the text window, and the cells on
+// their way to the terminal.
 
 #include <cstdint>
 #include <string>
-
-#include "host/host.h"
-#include "runtime/console/virtual_screen.h"
 
 namespace tolvy {
 
@@ -28,18 +26,6 @@ struct PendingCells {
   int row = 0;
   int column = 0;
   std::string bytes;
-};
-
-/// The console: its state, the screen it writes into, and the terminal it is mirrored to.
-struct Console {
-  explicit Console(host::Terminal& t) : terminal(t) {}
-  host::Terminal& terminal;
-  ConsoleState state;
-  VirtualScreen screen;
-  bool hasDisplay = false;  // a terminal to mirror the screen to was found at start
-  bool used = false;        // the screen was cleared or written since the start
-  PendingCells pendingCells;
-  std::string redirectedBytes;  // for standard output, written at the end of the operation
 };
 
 }  // namespace tolvy

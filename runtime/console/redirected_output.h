@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "runtime/console/console_state.h"
+#include "runtime/console/console.h"
 
 namespace tolvy {
 

@@ -5,6 +5,11 @@
 namespace tolvy {
 namespace {
 
+// The first cell of a row, or the end of the cells for the row after the last.
+std::vector<Cell>::iterator rowStart(VirtualScreen& screen, int row) {
+  return screen.cells.begin() + static_cast<std::ptrdiff_t>(screen.index(row, 1));
+}
+
 // One cell set, then copied onto the cells that follow in ever longer runs: a few block
 // copies for a whole screen rather than one store per cell.
 void fillCells(std::vector<Cell>::iterator first, std::vector<Cell>::iterator last, Cell cell) {
@@ -30,18 +35,16 @@ std::string VirtualScreen::rowText(int row) const {
 void VirtualScreen::resize(int columns, int rows, std::uint8_t attribute) {
   width = columns;
   height = rows;
-  cells.resize(static_cast<std::size_t>(columns * rows));
+  cells.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
   fillCells(cells.begin(), cells.end(), Cell{' ', attribute});
 }
 
 void VirtualScreen::blankRows(int top, int bottom, std::uint8_t attribute) {
-  fillCells(cells.begin() + (top - 1) * width, cells.begin() + bottom * width,
-            Cell{' ', attribute});
+  fillCells(rowStart(*this, top), rowStart(*this, bottom + 1), Cell{' ', attribute});
 }
 
 void VirtualScreen::scrollUp(int top, int bottom, std::uint8_t attribute) {
-  std::copy(cells.begin() + top * width, cells.begin() + bottom * width,
-            cells.begin() + (top - 1) * width);
+  std::copy(rowStart(*this, top + 1), rowStart(*this, bottom + 1), rowStart(*this, top));
   blankRows(bottom, bottom, attribute);
 }
 

@@ -16,13 +16,14 @@ struct Cell {
 struct VirtualScreen {
   int width = 80;
   int height = 25;
-  std::vector<Cell> cells = std::vector<Cell>(80 * 25);
+  std::vector<Cell> cells = std::vector<Cell>(std::size_t{80} * 25);
 
-  Cell& at(int row, int column) {
-    return cells[static_cast<std::size_t>((row - 1) * width + column - 1)];
-  }
-  const Cell& at(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * width + column - 1)];
+  Cell& at(int row, int column) { return cells[index(row, column)]; }
+  const Cell& at(int row, int column) const { return cells[index(row, column)]; }
+  /// Where a cell stands in cells, counted in the index type.
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(column - 1);
   }
   /// The bytes of one row, trailing blanks kept.
   std::string rowText(int row) const;

@@ -84,43 +84,56 @@ class PathBuilder {
   bool separatorTaken_ = false;
 };
 
+// The drive a name gives ("A:NAME"), taken off the name, or the current drive.
+char takeDrive(host::Directory& directory, std::string_view& name) {
+  if (name.size() < 2 || name[1] != ':') return directory.currentDrive();
+  const char drive = upperAscii(name[0]);
+  name.remove_prefix(2);
+  return drive;
+}
+
+// What stands before a name that does not start at the root: "C:" becomes "C:\BBS\", the
+// root and the drive's current directory with a separator after it.
+std::optional<ErrorNumber> addCurrentDirectory(host::Directory& directory, char drive,
+                                               PathBuilder& builder) {
+  const host::DosResult<std::string> current = directory.currentDirectory(drive);
+  if (!current.ok()) return ErrorNumber::deviceUnavailable;
+  const std::string& path = current.value;
+  const bool endsInSeparator = path.empty() || isNameSeparator(path.back());
+  if (!builder.grow("\\") || !builder.grow(path) || (!endsInSeparator && !builder.grow("\\"))) {
+    return ErrorNumber::badFileName;
+  }
+  return std::nullopt;
+}
+
+// The name's parts and separators, one by one; false for a name the rules refuse.
+[[nodiscard]] bool addParts(std::string_view name, PathBuilder& builder) {
+  std::size_t partStart = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !isNameSeparator(name[i])) continue;
+    const std::string_view part = name.substr(partStart, i - partStart);
+    if (!part.empty() && !builder.addPart(part)) return false;
+    if (i < name.size() && !builder.addSeparator(name[i])) return false;
+    partStart = i + 1;
+  }
+  return true;
+}
+
 // The full path, or the error that refuses the name.
 std::variant<FullPath, ErrorNumber> buildFullPath(host::Directory& directory,
                                                   std::string_view name) {
   if (name.empty()) return ErrorNumber::badFileNameOrNumber;
   if (namesDevice(name)) return FullPath{upperAscii(name.substr(0, 5)), true};
-
-  char drive = 0;
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = upperAscii(name[0]);
-    name.remove_prefix(2);
-  } else {
-    drive = directory.currentDrive();
-  }
+  const char drive = takeDrive(directory, name);
   PathBuilder builder;
   if (!builder.grow(std::string{drive, ':'})) return ErrorNumber::badFileName;
-
   if (name.empty() || !isNameSeparator(name.front())) {
-    const host::DosResult<std::string> current = directory.currentDirectory(drive);
-    if (!current.ok()) return ErrorNumber::deviceUnavailable;
-    if (!builder.grow("\\")) return ErrorNumber::badFileName;
-    if (!current.value.empty()) {
-      if (!builder.grow(current.value)) return ErrorNumber::badFileName;
-      if (!isNameSeparator(current.value.back()) && !builder.grow("\\")) {
-        return ErrorNumber::badFileName;
-      }
+    if (const std::optional<ErrorNumber> refusal = addCurrentDirectory(directory, drive, builder)) {
+      return *refusal;
     }
   }
   builder.startName();
-
-  std::size_t partStart = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && !isNameSeparator(name[i])) continue;
-    const std::string_view part = name.substr(partStart, i - partStart);
-    if (!part.empty() && !builder.addPart(part)) return ErrorNumber::badFileName;
-    if (i < name.size() && !builder.addSeparator(name[i])) return ErrorNumber::badFileName;
-    partStart = i + 1;
-  }
+  if (!addParts(name, builder)) return ErrorNumber::badFileName;
   std::optional<std::string> path = builder.finish();
   if (!path) return ErrorNumber::badFileName;
   return FullPath{std::move(*path), false};

@@ -26,7 +26,7 @@ using WideNumber = std::array<std::uint32_t, 8>;
 
 constexpr int bitLength(const WideNumber& n) {
   for (int at = 7; at >= 0; --at) {
-    if (n[at] != 0) return at * 32 + std::bit_width(n[at]);
+    if (n[at] != 0) return at * 32 + static_cast<int>(std::bit_width(n[at]));
   }
   return 0;
 }
@@ -99,7 +99,7 @@ EightDigits eightDigitFloor(float magnitude) {
   const int exponent = field == 0 ? -149 : static_cast<int>(field) - 150;
   // The value lies from 2^top up to 2^(top+1), so from 10^decade up to 2 * 10^(decade+1);
   // top * 78913 / 2^18 has the whole part of top * log10(2) for tops this small.
-  const int top = std::bit_width(significand) - 1 + exponent;
+  const int top = static_cast<int>(std::bit_width(significand)) - 1 + exponent;
   const int decade = (top * 78913) >> 18;
   const int q = decade - 7;
   const Multiplier& multiplier = kMultipliers[q - kLeastPower];

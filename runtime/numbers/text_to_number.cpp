@@ -1,6 +1,7 @@
 #include "runtime/numbers/text_to_number.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -62,16 +63,72 @@ class DecimalCursor {
   std::size_t position_ = 0;
 };
 
-// digits[0, count) * 10^power, rounded once to double; flags a result beyond the range.
-void setMagnitude(const char* digits, int count, int power, ReadNumber& number) {
+// The significant digits of a decimal number, leading zeros left out, and where its point
+// stands relative to the end of them: 12.5 is 125 with a shift of -1, 0.005 is 5 with -3.
+struct Mantissa {
+  std::array<char, kSignificantDigits> digits{};
+  int count = 0;
+  int pointShift = 0;
+};
+
+void addDigit(char digit, bool afterPoint, Mantissa& mantissa) {
+  if (mantissa.count == 0 && digit == '0') {
+    if (afterPoint) --mantissa.pointShift;  // 0.005: leading zeros only move the point
+  } else if (mantissa.count < kSignificantDigits) {
+    mantissa.digits[static_cast<std::size_t>(mantissa.count++)] = digit;
+    if (afterPoint) --mantissa.pointShift;
+  } else if (!afterPoint) {
+    ++mantissa.pointShift;  // dropped without rounding, still counted for the point
+  }
+}
+
+// The digits and the one point before any exponent letter.
+Mantissa readMantissa(DecimalCursor& cursor, ReadNumber& number) {
+  Mantissa mantissa;
+  bool pointSeen = false;
+  for (char c = cursor.peek();; c = cursor.peek()) {
+    if (isDigit(c)) {
+      number.hasDigit = true;
+      addDigit(c, pointSeen, mantissa);
+    } else if (c == '.' && !pointSeen) {
+      pointSeen = true;
+      number.whole = false;
+    } else {
+      return mantissa;
+    }
+    cursor.take();
+  }
+}
+
+// The exponent after an E or D, capped where it is already far beyond the double range; 0
+// when no letter follows the mantissa.
+int readExponent(DecimalCursor& cursor, ReadNumber& number) {
+  const char letter = cursor.peek();
+  if (letter != 'E' && letter != 'e' && letter != 'D' && letter != 'd') return 0;
+  number.whole = false;
+  cursor.take();
+  const char sign = cursor.peek();
+  if (sign == '+' || sign == '-') cursor.take();
+  int exponent = 0;
+  for (char c = cursor.peek(); isDigit(c); c = cursor.peek()) {
+    if (exponent < kExponentCap) exponent = exponent * 10 + (c - '0');
+    cursor.take();
+  }
+  return sign == '-' ? -exponent : exponent;
+}
+
+// The mantissa's digits * 10^(exponent + shift), rounded once to double; flags a result
+// beyond the range.
+void setMagnitude(const Mantissa& mantissa, int exponent, ReadNumber& number) {
+  const int power = exponent + mantissa.pointShift;
   char text[kSignificantDigits + 16];
-  char* end = std::copy_n(digits, count, text);
+  char* end = std::copy_n(mantissa.digits.data(), mantissa.count, text);
   *end++ = 'e';
   end = std::to_chars(end, text + sizeof text, power).ptr;
   const auto [last, error] = std::from_chars(text, end, number.value);
   if (error == std::errc::result_out_of_range) {
     // Below the subnormals the result is a zero; the sign is applied afterwards.
-    number.tooLarge = power + count > 0;
+    number.tooLarge = power + mantissa.count > 0;
     number.value = 0;
   }
 }
@@ -81,48 +138,11 @@ double readDecimal(std::string_view text, FailurePlace at) {
   ReadNumber number;
   const char sign = cursor.peek();
   if (sign == '+' || sign == '-') cursor.take();
-
-  char digits[kSignificantDigits];
-  int count = 0;
-  int pointShift = 0;  // where the point stands, relative to the end of the kept digits
-  bool pointSeen = false;
-  for (char c = cursor.peek();; c = cursor.peek()) {
-    if (isDigit(c)) {
-      number.hasDigit = true;
-      if (count == 0 && c == '0') {
-        if (pointSeen) --pointShift;  // 0.005: leading zeros only move the point
-      } else if (count < kSignificantDigits) {
-        digits[count++] = c;
-        if (pointSeen) --pointShift;
-      } else if (!pointSeen) {
-        ++pointShift;  // dropped without rounding, still counted for the point
-      }
-    } else if (c == '.' && !pointSeen) {
-      pointSeen = true;
-      number.whole = false;
-    } else {
-      break;
-    }
-    cursor.take();
-  }
-
-  int exponent = 0;
-  if (const char letter = cursor.peek();
-      letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
-    number.whole = false;
-    cursor.take();
-    const char exponentSign = cursor.peek();
-    if (exponentSign == '+' || exponentSign == '-') cursor.take();
-    for (char c = cursor.peek(); isDigit(c); c = cursor.peek()) {
-      if (exponent < kExponentCap) exponent = exponent * 10 + (c - '0');
-      cursor.take();
-    }
-    if (exponentSign == '-') exponent = -exponent;
-  }
-
+  const Mantissa mantissa = readMantissa(cursor, number);
+  const int exponent = readExponent(cursor, number);
   // A mantissa of zeros gives +0 whatever the sign and the exponent say.
-  if (count != 0) {
-    setMagnitude(digits, count, exponent + pointShift, number);
+  if (mantissa.count != 0) {
+    setMagnitude(mantissa, exponent, number);
     if (sign == '-') number.value = -number.value;
   }
   applyTypeMark(cursor.peek(), number, at);

@@ -10,13 +10,20 @@
 namespace tolvy::testing {
 namespace {
 
-TEST(FullRun, ARealBoardsDropFileGivesTheReportLineAndTheLedgerRecord) {
+TEST(FullRun, ARealBoardsDropFileGivesTheReportLine) {
   TempDirectory board;
   board.writeFile("door.sys", fixture("crlf-52.sys"));
   board.writeFile("tolvy.dat", "SYSOP  1  1  5  5\r\n");
   const RunResult result = runTolvy(board, {"door.sys"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(afterBanner(result.standardOutput), " 4.854369E-03                206 \r\n");
+}
+
+TEST(FullRun, ARealBoardsDropFileGivesTheLedgerRecord) {
+  TempDirectory board;
+  board.writeFile("door.sys", fixture("crlf-52.sys"));
+  board.writeFile("tolvy.dat", "SYSOP  1  1  5  5\r\n");
+  EXPECT_EQ(runTolvy(board, {"door.sys"}).exitCode, 0);
   EXPECT_EQ(board.readFile("tolvy.dat"),
             "SYSOP  1  1  5  5\r\nCORPORAL CLEGG  4.854369E-03  206  10  2060\r\n");
   EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat"}));
@@ -24,7 +31,7 @@ TEST(FullRun, ARealBoardsDropFileGivesTheReportLineAndTheLedgerRecord) {
 
 // Every host gives the same bytes for every real board's drop file: on redirected output and
 // in the ledger left behind, as kept in tests/fixtures/expected/.
-TEST(FullRun, EachRealBoardFileGivesTheExpectedOutputAndLedgerBytes) {
+TEST(FullRun, EachRealBoardFileGivesTheExpectedBytes) {
   const std::vector<std::string> boards = realBoardFiles();
   ASSERT_FALSE(boards.empty());
   for (const std::string& name : boards) {
@@ -80,25 +87,39 @@ TEST(FullRun, FindsTheDropFileWhateverTheCaseOfItsName) {
   EXPECT_EQ(afterBanner(runTolvy(board, {}).standardOutput), " 1             1 \r\n");
 }
 
-TEST(FullRun, AMissingLedgerIsReportedAndNothingIsWritten) {
+TEST(FullRun, AMissingLedgerIsReported) {
   TempDirectory board;
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   const RunResult result = runTolvy(board, {"door.sys"});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(afterBanner(result.standardOutput),
             " 1             1 \r\n\r\nFile not found in module TOLVY10  at address 0009:0001\r\n");
+}
+
+TEST(FullRun, AMissingLedgerLeavesTheBoardAsItWas) {
+  TempDirectory board;
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  EXPECT_EQ(runTolvy(board, {"door.sys"}).exitCode, 0);
   EXPECT_EQ(board.names(), std::vector<std::string>{"door.sys"});
 }
 
-TEST(FullRun, AComspecNamingAMissingFileLeavesTheLedgerAndTheCompleteWorkFile) {
-  TempDirectory board;
+// A run on a board whose COMSPEC names a file that is not there.
+RunResult runWithAMissingComspec(const TempDirectory& board) {
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
-  const RunResult result =
-      runTolvy(board, {"door.sys"}, plainEnvironment({"COMSPEC=" + board.pathOf("no-shell")}));
-  EXPECT_EQ(afterBanner(result.standardOutput),
+  return runTolvy(board, {"door.sys"}, plainEnvironment({"COMSPEC=" + board.pathOf("no-shell")}));
+}
+
+TEST(FullRun, AComspecNamingAMissingFileIsReported) {
+  TempDirectory board;
+  EXPECT_EQ(afterBanner(runWithAMissingComspec(board).standardOutput),
             " 1             1 \r\n\r\nIllegal function call in module TOLVY10  at address "
             "000A:0001\r\n");
+}
+
+TEST(FullRun, AComspecNamingAMissingFileLeavesTheLedgerBesideTheCompleteWorkFile) {
+  TempDirectory board;
+  runWithAMissingComspec(board);
   EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\n");
   EXPECT_EQ(board.readFile("tolvy.tmp"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
 }
@@ -117,6 +138,7 @@ TEST(FullRun, TheNextRunFinishesASwapThatAKilledRunLeftBetweenItsCommands) {
 // turns, so no record is lost and no line is torn.
 void runAtOnce(const TempDirectory& board, const std::vector<std::string>& dropFiles) {
   std::vector<std::future<RunResult>> runs;
+  runs.reserve(dropFiles.size());
   for (const std::string& dropFile : dropFiles) {
     runs.push_back(
         std::async(std::launch::async, [&board, dropFile] { return runTolvy(board, {dropFile}); }));

@@ -196,25 +196,41 @@ TEST_P(FileStoreContract, TellsTheAttributesOfWhatANameStandsFor) {
   }
 }
 
-TEST_P(FileStoreContract, RemovesAndRenamesLikeTheCommandInterpreterNeeds) {
-  host::Directory& directory = world().directory();
+// The swap's two commands: "del tolvy.dat", then "ren tolvy.tmp tolvy.dat".
+TEST_P(FileStoreContract, RemovesAFile) {
   world().putFile("tolvy.dat", "old ledger");
   world().putFile("tolvy.tmp", "new ledger");
-  world().makeDirectory("node1");
+  EXPECT_EQ(world().directory().remove(full("tolvy.dat")), DosError::none);
+  EXPECT_EQ(world().fileBytes("tolvy.dat"), std::nullopt);
+  EXPECT_EQ(world().fileBytes("tolvy.tmp"), "new ledger");
+}
 
-  EXPECT_EQ(directory.rename(full("tolvy.tmp"), full("tolvy.dat")), DosError::fileExists);
-  EXPECT_EQ(directory.rename(full("gone.tmp"), full("x.dat")), DosError::fileNotFound);
-  EXPECT_EQ(directory.rename(full("nodir\\tolvy.tmp"), full("x.dat")), DosError::pathNotFound);
+TEST_P(FileStoreContract, RenamesAFile) {
+  world().putFile("tolvy.tmp", "new ledger");
+  EXPECT_EQ(world().directory().rename(full("tolvy.tmp"), full("tolvy.dat")), DosError::none);
+  EXPECT_EQ(world().fileBytes("tolvy.dat"), "new ledger");
+  EXPECT_EQ(world().fileBytes("tolvy.tmp"), std::nullopt);
+}
+
+TEST_P(FileStoreContract, AnswersEachRemoveItCannotDoWithItsDosError) {
+  host::Directory& directory = world().directory();
+  world().putFile("tolvy.dat", "old ledger");
+  world().makeDirectory("node1");
   EXPECT_EQ(directory.remove(full("gone.dat")), DosError::fileNotFound);
   EXPECT_EQ(directory.remove(full("nodir\\tolvy.dat")), DosError::pathNotFound);
   EXPECT_EQ(directory.remove(full("node1")), DosError::accessDenied);
   EXPECT_EQ(world().fileBytes("tolvy.dat"), "old ledger");
+}
 
-  EXPECT_EQ(directory.remove(full("tolvy.dat")), DosError::none);
-  EXPECT_EQ(world().fileBytes("tolvy.dat"), std::nullopt);
-  EXPECT_EQ(directory.rename(full("tolvy.tmp"), full("tolvy.dat")), DosError::none);
-  EXPECT_EQ(world().fileBytes("tolvy.dat"), "new ledger");
-  EXPECT_EQ(world().fileBytes("tolvy.tmp"), std::nullopt);
+TEST_P(FileStoreContract, AnswersEachRenameItCannotDoWithItsDosError) {
+  host::Directory& directory = world().directory();
+  world().putFile("tolvy.dat", "old ledger");
+  world().putFile("tolvy.tmp", "new ledger");
+  EXPECT_EQ(directory.rename(full("tolvy.tmp"), full("tolvy.dat")), DosError::fileExists);
+  EXPECT_EQ(directory.rename(full("gone.tmp"), full("x.dat")), DosError::fileNotFound);
+  EXPECT_EQ(directory.rename(full("nodir\\tolvy.tmp"), full("x.dat")), DosError::pathNotFound);
+  EXPECT_EQ(world().fileBytes("tolvy.dat"), "old ledger");
+  EXPECT_EQ(world().fileBytes("tolvy.tmp"), "new ledger");
 }
 
 TEST_P(FileStoreContract, ASecondHandleForWritingIsRefusedWhereAWriterSharesWithReadersOnly) {

@@ -5,7 +5,7 @@
 namespace tolvy::ratio {
 namespace {
 
-TEST(DropFilePath, SkipsLeadingBlanksUpperCasesAndEndsAtCarriageReturnOrNul) {
+TEST(DropFilePath, TakesThePathFromTheCommandTail) {
   struct Case {
     std::string_view tail;
     std::string_view path;

@@ -13,6 +13,7 @@
 #include "tests/support/drop_files.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/line_by_line_ledger.h"
+#include "tests/support/record_oracle.h"
 #include "text/ascii_case.h"
 
 namespace tolvy::ratio {
@@ -38,7 +39,7 @@ class RatioLedger : public ::testing::Test {
   testing::FakeHost fake;
 };
 
-TEST_F(RatioLedger, ReplacesTheUsersOwnRecordsInPlaceOrAddsOneAndCarriesEveryOtherLine) {
+TEST_F(RatioLedger, UpdatesTheLedgerByTheRecordRule) {
   struct Case {
     const char* what;
     std::string name;
@@ -85,14 +86,18 @@ TEST_F(RatioLedger, ReplacesTheUsersOwnRecordsInPlaceOrAddsOneAndCarriesEveryOth
   }
 }
 
-TEST_F(RatioLedger, AMissingLedgerIsReportedAndNoWorkFileIsMade) {
+TEST_F(RatioLedger, AMissingLedgerIsReported) {
   EXPECT_EQ(runFor("Ann", "20", "20"),
             " 1             1 \r\n\r\nFile not found in module TOLVY10  at address 0009:0001\r\n");
+}
+
+TEST_F(RatioLedger, AMissingLedgerMakesNoFile) {
+  runFor("Ann", "20", "20");
   EXPECT_FALSE(fake.files.fileBytes(kWorkFile));
   EXPECT_FALSE(fake.files.fileBytes(kLedger));
 }
 
-TEST_F(RatioLedger, FinishesTheSwapOfARunKilledBetweenItsTwoCommandsAndNothingElse) {
+TEST_F(RatioLedger, FinishesOnlyTheSwapOfARunKilledBetweenItsTwoCommands) {
   const std::string missingLedger =
       " 1             1 \r\n\r\nFile not found in module TOLVY10  at address 0009:0001\r\n";
   struct Case {
@@ -217,15 +222,30 @@ TEST_F(RatioLedger, AFailureGivesTheLockBackOnlyOnceTheEndStepsClosedTheWorkFile
   EXPECT_EQ(fake.files.openHandlesAtUnlock, 0u);
 }
 
-TEST_F(RatioLedger, AnInterpreterThatCannotBeStartedLeavesTheLedgerAndTheCompleteWorkFile) {
-  fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
-  fake.system.environmentEntries = {"COMSPEC=C:\\NO\\SHELL"};
-  fake.system.startResult = host::DosError::fileNotFound;
+// A board whose COMSPEC names no program that can be started.
+class UnstartableInterpreter : public RatioLedger {
+ protected:
+  UnstartableInterpreter() {
+    fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
+    fake.system.environmentEntries = {"COMSPEC=C:\\NO\\SHELL"};
+    fake.system.startResult = host::DosError::fileNotFound;
+  }
+};
+
+TEST_F(UnstartableInterpreter, IsReported) {
   EXPECT_EQ(runFor("Ann", "20", "20"),
             " 1             1 \r\n\r\nIllegal function call in module TOLVY10  at address "
             "000A:0001\r\n");
+}
+
+TEST_F(UnstartableInterpreter, LeavesTheLedgerBesideTheCompleteWorkFile) {
+  runFor("Ann", "20", "20");
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Bob  1  1  2  2\r\n");
   EXPECT_EQ(fake.files.fileBytes(kWorkFile), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+}
+
+TEST_F(UnstartableInterpreter, GivesTheSwapGuardBack) {
+  runFor("Ann", "20", "20");
   EXPECT_FALSE(fake.files.locked);
   EXPECT_FALSE(fake.system.endSignalsHeld);
 }
@@ -294,7 +314,7 @@ TEST_F(RatioLedger, TheOutcomeSaysWhatTheSwapLeft) {
   }
 }
 
-TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
+TEST_F(RatioLedger, ALowerCaseComspecLeavesTheSwapToTheBuiltInInterpreter) {
   fake.files.files[kLedger] = "";
   fake.system.environmentEntries = {"comspec=/usr/bin/shell"};
   runFor("Ann", "20", "20");
@@ -302,102 +322,82 @@ TEST_F(RatioLedger, ALowerCaseComspecIsIgnoredAndTheBuiltInInterpreterSwaps) {
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Ann  1  1  20  20\r\n");
 }
 
-// The record rule written again from its parts: the name in either case, then four
-// figures, each a blank, a blank or "-", and a magnitude in fixed form (digits, a point
-// and digits, or either part alone) or in exponent form (one digit, perhaps a point and
-// digits, E, a sign and two digits).
-bool allDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool isFixedForm(std::string_view text) {
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos) return allDigits(text);
-  return (point == 0 || allDigits(text.substr(0, point))) && allDigits(text.substr(point + 1));
-}
-
-bool isExponentForm(std::string_view text) {
-  const std::size_t e = text.find_first_of("Ee");
-  if (e == std::string_view::npos) return false;
-  const std::string_view mantissa = text.substr(0, e);
-  const std::string_view exponent = text.substr(e + 1);
-  return allDigits(mantissa.substr(0, 1)) &&
-         (mantissa.size() == 1 || (mantissa[1] == '.' && allDigits(mantissa.substr(2)))) &&
-         exponent.size() == 3 && (exponent[0] == '+' || exponent[0] == '-') &&
-         allDigits(exponent.substr(1));
-}
-
-bool isUsersRecordByParts(std::string_view line, std::string_view name) {
-  if (line.size() < name.size() ||
-      text::lowerAscii(line.substr(0, name.size())) != text::lowerAscii(name)) {
-    return false;
-  }
-  std::string_view rest = line.substr(name.size());
-  for (int figure = 0; figure < 4; ++figure) {
-    if (rest.size() < 2 || rest[0] != ' ' || (rest[1] != ' ' && rest[1] != '-')) return false;
-    rest.remove_prefix(2);
-    const std::string_view magnitude = rest.substr(0, rest.find(' '));
-    if (!isFixedForm(magnitude) && !isExponentForm(magnitude)) return false;
-    rest.remove_prefix(magnitude.size());
-  }
-  return rest.empty();
-}
-
 // Ledgers a board could hold and a few it should not: records of the user in any case,
 // other users whose names contain the user's, figures of every form and some that are no
 // figures, any bytes, every kind of line end, NULs and end-of-file marks, lines long enough
 // to cross records and a few too long to read.
-std::string randomLedger(std::mt19937& random, std::string_view user) {
-  const auto pick = [&](std::size_t count) {
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
-  };
-  const std::string_view figures[] = {"  .5",      "  2",   " -3",        "  1.234568E+07",
-                                      "  8.1E-08", "  150", "  .2466667", "  1E+7",
-                                      "  x",       " 5"};
-  const auto recordLike = [&](std::string_view name) {
+class RandomLedger {
+ public:
+  RandomLedger(std::mt19937& random, std::string_view user) : random_(random), user_(user) {}
+
+  std::string draw() {
+    std::string ledger;
+    const bool nearTheLongestLine = pick(25) == 0;
+    const std::size_t lines = pick(4) == 0 ? pick(400) : pick(60);
+    for (std::size_t i = 0; i < lines; ++i) {
+      std::string line = drawLine(nearTheLongestLine);
+      if (pick(20) == 0) line.insert(pick(line.size() + 1), 1, '\0');
+      ledger += line;
+      ledger += kLineEnds[pick(std::size(kLineEnds))];
+    }
+    if (pick(10) == 0) ledger.insert(pick(ledger.size() + 1), "\x1A");
+    return ledger;
+  }
+
+ private:
+  static constexpr std::string_view kFigures[] = {
+      "  .5",   "  2", " -3", "  1.234568E+07", "  8.1E-08", "  150", "  .2466667",
+      "  1E+7", "  x", " 5"};
+  static constexpr std::string_view kLineEnds[] = {"\r\n", "\r\n", "\r\n",   "\r\n",   "\r",
+                                                   "\n",   "\n\r", "\r\r\n", "\r\n\n", ""};
+
+  std::size_t pick(std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+  }
+
+  std::string drawLine(bool nearTheLongestLine) {
+    switch (pick(10)) {
+      case 0:
+      case 1:
+        return recordLike(anyCase(user_));
+      case 2:
+        return recordLike("Jo" + std::string(user_) + "ne");
+      case 3:
+        return anyBytes();
+      case 4:
+        return std::string(nearTheLongestLine && pick(3) == 0 ? 32760 + pick(10) : pick(1100), 'w');
+      default:
+        return recordLike("User " + std::to_string(pick(100000)));
+    }
+  }
+
+  std::string recordLike(std::string_view name) {
     std::string line(name);
     const std::size_t count = pick(8) == 0 ? 3 + pick(3) : 4;
-    for (std::size_t i = 0; i < count; ++i) line += figures[pick(std::size(figures))];
+    for (std::size_t i = 0; i < count; ++i) line += kFigures[pick(std::size(kFigures))];
     return line;
-  };
-  const auto anyCase = [&](std::string_view text) {
+  }
+
+  std::string anyCase(std::string_view text) {
     std::string changed(text);
     for (char& byte : changed) {
       if (pick(2) == 0) byte = pick(2) == 0 ? text::upperAscii(byte) : text::lowerAscii(byte);
     }
     return changed;
-  };
-  const std::string_view lineEnds[] = {"\r\n", "\r\n", "\r\n",   "\r\n",   "\r",
-                                       "\n",   "\n\r", "\r\r\n", "\r\n\n", ""};
-  std::string ledger;
-  const bool nearTheLongestLine = pick(25) == 0;
-  const std::size_t lines = pick(4) == 0 ? pick(400) : pick(60);
-  for (std::size_t i = 0; i < lines; ++i) {
-    std::string line;
-    switch (pick(10)) {
-      case 0:
-      case 1:
-        line = recordLike(anyCase(user));
-        break;
-      case 2:
-        line = recordLike("Jo" + std::string(user) + "ne");
-        break;
-      case 3:
-        for (std::size_t n = pick(40); n > 0; --n) line.push_back(static_cast<char>(pick(256)));
-        break;
-      case 4:
-        line = std::string(nearTheLongestLine && pick(3) == 0 ? 32760 + pick(10) : pick(1100), 'w');
-        break;
-      default:
-        line = recordLike("User " + std::to_string(pick(100000)));
-    }
-    if (pick(20) == 0) line.insert(pick(line.size() + 1), 1, '\0');
-    ledger += line;
-    ledger += lineEnds[pick(std::size(lineEnds))];
   }
-  if (pick(10) == 0) ledger.insert(pick(ledger.size() + 1), "\x1A");
-  return ledger;
+
+  std::string anyBytes() {
+    std::string line;
+    for (std::size_t n = pick(40); n > 0; --n) line.push_back(static_cast<char>(pick(256)));
+    return line;
+  }
+
+  std::mt19937& random_;
+  std::string_view user_;
+};
+
+std::string randomLedger(std::mt19937& random, std::string_view user) {
+  return RandomLedger(random, user).draw();
 }
 
 TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {
@@ -431,8 +431,9 @@ TEST(LedgerUpdate, MatchesTheLineByLineUpdateTransferByTransfer) {
     testing::FakeFiles reference;
     reference.files[kRootLedger] = ledger;
     if (leftOver) reference.files[kRootWorkFile] = "left over";
-    testing::LineByLineLedger lineByLine(
-        reference, [&](std::string_view line) { return isUsersRecordByParts(line, user); });
+    testing::LineByLineLedger lineByLine(reference, [&](std::string_view line) {
+      return testing::isUsersRecordByParts(line, user);
+    });
     lineByLine.update(kRootLedger, kRootWorkFile, record);
 
     EXPECT_EQ(testing::fileStoreCalls(fake.files.calls), reference.calls);

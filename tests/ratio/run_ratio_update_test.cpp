@@ -86,11 +86,15 @@ TEST_F(RunRatioUpdate, ReportsADropFileThatCannotBeOpened) {
   EXPECT_FALSE(fake.files.fileBytes("C:\\BBS\\TOLVY.TMP"));
 }
 
-TEST_F(RunRatioUpdate, FindsTheDropFileByTheDefaultNameAndByAPathInAnyCase) {
+TEST_F(RunRatioUpdate, FindsTheDropFileByTheDefaultName) {
   fake.files.files["C:\\BBS\\DOOR.SYS"] = dropFileBytes(52, "Ann", "20", "20");
   fake.files.files["C:\\NODE1\\DOOR.SYS"] = dropFileBytes(52, "Ann", "10", "30");
   EXPECT_EQ(run(""), " 1             1 \r\n");
-  fake.terminal.standardOutput.clear();
+}
+
+TEST_F(RunRatioUpdate, FindsTheDropFileByAPathInAnyCase) {
+  fake.files.files["C:\\BBS\\DOOR.SYS"] = dropFileBytes(52, "Ann", "20", "20");
+  fake.files.files["C:\\NODE1\\DOOR.SYS"] = dropFileBytes(52, "Ann", "10", "30");
   EXPECT_EQ(run(" /node1/door.sys"), " 3             .3333333 \r\n");
 }
 

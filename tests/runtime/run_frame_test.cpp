@@ -35,18 +35,25 @@ TEST(StartSteps, ShowTheNo87ValueFirstOfAllOutput) {
   }
 }
 
-TEST(StartSteps, TurnBreakCheckingOffForTheRunAndGiveItBackAtTheEnd) {
+TEST(StartSteps, TurnBreakCheckingOffOnlyForTheRun) {
   testing::FakeHost fake;
   bool offDuringRun = false;
-  bool programModeDuringRun = false;
   runInFrame(fake.host(), [&](RunState& run) {
     offDuringRun = fake.system.breakCheckingOff;
-    programModeDuringRun = fake.terminal.programMode;
     normalEnd(run, "report");
   });
   EXPECT_TRUE(offDuringRun);
-  EXPECT_TRUE(programModeDuringRun);
   EXPECT_FALSE(fake.system.breakCheckingOff);
+}
+
+TEST(StartSteps, HoldTheProgramModeOnlyForTheRun) {
+  testing::FakeHost fake;
+  bool programModeDuringRun = false;
+  runInFrame(fake.host(), [&](RunState& run) {
+    programModeDuringRun = fake.terminal.programMode;
+    normalEnd(run, "report");
+  });
+  EXPECT_TRUE(programModeDuringRun);
   EXPECT_FALSE(fake.terminal.programMode);
 }
 

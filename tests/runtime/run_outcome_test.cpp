@@ -8,7 +8,7 @@
 namespace tolvy {
 namespace {
 
-TEST(RunOutcome, AFailureHandsTheLauncherItsNumberAndReport) {
+TEST(RunOutcome, AFailureHandsTheLauncherItsErrorLine) {
   struct Case {
     const char* what;
     RunTimeError failure;

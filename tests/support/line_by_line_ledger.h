@@ -93,11 +93,6 @@ class LineByLineLedger {
   // Nothing when the line grows too long.
   std::optional<std::string> readLine() {
     std::string line;
-    const auto add = [&](char byte) {
-      line.push_back(byte);
-      tooLong = line.size() > kLongestLine;
-      return !tooLong;
-    };
     std::optional<char> byte = take();
     while (byte) {
       if (*byte == '\r') {
@@ -106,20 +101,35 @@ class LineByLineLedger {
         return line;
       }
       if (*byte == '\n') {
-        while (byte == '\n') {
-          if (!add('\n')) return std::nullopt;
-          byte = take();
-        }
-        if (byte == '\r') {
-          if (!add('\r')) return std::nullopt;
-          byte = take();
-        }
+        byte = addLineFeeds(line, byte);
+        if (tooLong) return std::nullopt;
         continue;
       }
-      if (*byte != '\0' && !add(*byte)) return std::nullopt;
+      if (*byte != '\0' && !add(line, *byte)) return std::nullopt;
       byte = take();
     }
     return line;
+  }
+
+  // False once the line is too long.
+  bool add(std::string& line, char byte) {
+    line.push_back(byte);
+    tooLong = line.size() > kLongestLine;
+    return !tooLong;
+  }
+
+  // Line feeds stay in the line, and so does one carriage return right after them. The byte
+  // that follows, or nothing at the end or once the line is too long.
+  std::optional<char> addLineFeeds(std::string& line, std::optional<char> byte) {
+    while (byte == '\n') {
+      if (!add(line, '\n')) return std::nullopt;
+      byte = take();
+    }
+    if (byte == '\r') {
+      if (!add(line, '\r')) return std::nullopt;
+      byte = take();
+    }
+    return byte;
   }
 
   void put(char byte) {

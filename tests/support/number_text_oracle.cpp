@@ -110,52 +110,74 @@ Expansion exactExpansion(std::uint32_t bits, int wanted) {
   return expansion;
 }
 
-std::string oracleNumberText(float value) {
-  if (value == 0) return " 0";
-  const Expansion exact = exactExpansion(std::bit_cast<std::uint32_t>(std::fabs(value)), 8);
-  char digits[7];
-  std::copy_n(exact.digits, 7, digits);
+namespace {
+
+// Seven significant digits, trailing zeros dropped, with the number of digits before the point
+// as in an Expansion.
+struct SevenDigits {
+  char digits[7] = {};
   int count = 7;
-  int point = exact.point;
+  int point = 0;
+};
+
+// Rounded half up on the eighth digit: 9999999|5 becomes 1 with the point one further on.
+SevenDigits roundToSeven(const Expansion& exact) {
+  SevenDigits rounded;
+  std::copy_n(exact.digits, 7, rounded.digits);
+  rounded.point = exact.point;
   if (exact.digits[7] >= '5') {
     int at = 6;
-    for (; at >= 0 && digits[at] == '9'; --at) digits[at] = '0';
+    for (; at >= 0 && rounded.digits[at] == '9'; --at) rounded.digits[at] = '0';
     if (at < 0) {
-      digits[0] = '1';
-      ++point;
+      rounded.digits[0] = '1';
+      ++rounded.point;
     } else {
-      ++digits[at];
+      ++rounded.digits[at];
     }
   }
-  while (digits[count - 1] == '0') --count;
+  while (rounded.digits[rounded.count - 1] == '0') --rounded.count;
+  return rounded;
+}
 
-  char text[16];
-  int length = 0;
-  const auto put = [&](char c) { text[length++] = c; };
-  put(std::signbit(value) ? '-' : ' ');
-  if (point <= 7 && point - count >= -7) {
-    if (point <= 0) {
-      put('.');
-      for (int zero = 0; zero < -point; ++zero) put('0');
-      for (int at = 0; at < count; ++at) put(digits[at]);
-    } else {
-      for (int at = 0; at < std::max(point, count); ++at) {
-        if (at == point) put('.');
-        put(at < count ? digits[at] : '0');
-      }
-    }
-  } else {
-    for (int at = 0; at < count; ++at) {
-      if (at == 1) put('.');
-      put(digits[at]);
-    }
-    const int power = point - 1;
-    put('E');
-    put(power < 0 ? '-' : '+');
-    put(static_cast<char>('0' + std::abs(power) / 10));
-    put(static_cast<char>('0' + std::abs(power) % 10));
+// 5 with the point at -1 -> .05; 125 at 2 -> 12.5; 15 at 4 -> 1500
+std::string fixedForm(const SevenDigits& number) {
+  std::string text;
+  if (number.point <= 0) {
+    text += '.';
+    text.append(static_cast<std::size_t>(-number.point), '0');
+    text.append(number.digits, static_cast<std::size_t>(number.count));
+    return text;
   }
-  return std::string(text, static_cast<std::size_t>(length));
+  for (int at = 0; at < std::max(number.point, number.count); ++at) {
+    if (at == number.point) text += '.';
+    text += at < number.count ? number.digits[at] : '0';
+  }
+  return text;
+}
+
+// 1234568 at 8 -> 1.234568E+07
+std::string exponentForm(const SevenDigits& number) {
+  std::string text;
+  for (int at = 0; at < number.count; ++at) {
+    if (at == 1) text += '.';
+    text += number.digits[at];
+  }
+  const int power = number.point - 1;
+  text += 'E';
+  text += power < 0 ? '-' : '+';
+  text += static_cast<char>('0' + std::abs(power) / 10);
+  text += static_cast<char>('0' + std::abs(power) % 10);
+  return text;
+}
+
+}  // namespace
+
+std::string oracleNumberText(float value) {
+  if (value == 0) return " 0";
+  const SevenDigits number =
+      roundToSeven(exactExpansion(std::bit_cast<std::uint32_t>(std::fabs(value)), 8));
+  const bool fixed = number.point <= 7 && number.point - number.count >= -7;
+  return (std::signbit(value) ? "-" : " ") + (fixed ? fixedForm(number) : exponentForm(number));
 }
 
 }  // namespace tolvy::testing

@@ -10,7 +10,7 @@ namespace {
 
 // The one rule both hosts name entries by. Entries are "name", or "name|SHORT~1.NAM" for one
 // the file system gave a short name of its own.
-TEST(EntryMatch, PicksByNameThenUpperCasedThenTheOneShortFormAndNeverGuesses) {
+TEST(EntryMatch, PicksTheEntryADosNameMeans) {
   struct Case {
     std::string title;
     std::vector<std::string> entries;

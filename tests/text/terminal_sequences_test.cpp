@@ -21,44 +21,30 @@ TEST(TerminalSequences, DrawsCodePage437GlyphsInUtf8) {
   EXPECT_EQ(out, "\x1b[2;5Ha\u00C7\u2588");
 }
 
-TEST(TerminalSequences, EraseScrollAndCursorStayInsideTheirRows) {
-  struct Case {
-    std::string sequence;
-    std::string_view expected;
-  } cases[] = {
-      {[] {
-         std::string s;
-         appendErase(s, 1, 25, 25);
-         return s;
-       }(),
-       "\x1b[m\x1b[H\x1b[2J"},
-      {[] {
-         std::string s;
-         appendErase(s, 3, 4, 25);
-         return s;
-       }(),
-       "\x1b[m\x1b[3;1H\x1b[2K\x1b[4;1H\x1b[2K"},
-      {[] {
-         std::string s;
-         appendScrollUp(s, 1, 24);
-         return s;
-       }(),
-       "\x1b[1;24r\x1b[24;1H\x1b"
-       "D\x1b[r"},
-      {[] {
-         std::string s;
-         appendCursor(s, {18, 1}, true);
-         return s;
-       }(),
-       "\x1b[18;1H\x1b[?25h"},
-      {[] {
-         std::string s;
-         appendCursor(s, {3, 80}, false);
-         return s;
-       }(),
-       "\x1b[3;80H\x1b[?25l"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.sequence, c.expected);
+TEST(TerminalSequences, EraseClearsOnlyItsRows) {
+  std::string whole;
+  appendErase(whole, 1, 25, 25);
+  EXPECT_EQ(whole, "\x1b[m\x1b[H\x1b[2J");
+  std::string two;
+  appendErase(two, 3, 4, 25);
+  EXPECT_EQ(two, "\x1b[m\x1b[3;1H\x1b[2K\x1b[4;1H\x1b[2K");
+}
+
+TEST(TerminalSequences, ScrollUpMovesOnlyItsRows) {
+  std::string s;
+  appendScrollUp(s, 1, 24);
+  EXPECT_EQ(s,
+            "\x1b[1;24r\x1b[24;1H\x1b"
+            "D\x1b[r");
+}
+
+TEST(TerminalSequences, CursorGoesToItsCellShownOrHidden) {
+  std::string shown;
+  appendCursor(shown, {18, 1}, true);
+  EXPECT_EQ(shown, "\x1b[18;1H\x1b[?25h");
+  std::string hidden;
+  appendCursor(hidden, {3, 80}, false);
+  EXPECT_EQ(hidden, "\x1b[3;80H\x1b[?25l");
 }
 
 TEST(TerminalSequences, TextModeFollowsTheTerminalSize) {

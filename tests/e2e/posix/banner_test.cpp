@@ -80,13 +80,19 @@ TEST(Banner, RedirectedOutputHoldsTheSeventeenLinesEachEndingInCrLf) {
   EXPECT_EQ(result.standardError, "");
 }
 
-TEST(Banner, OnTheTerminalClearsTheScreenAndShowsTheCursorAfterTheBanner) {
+TEST(Banner, OnTheTerminalClearsTheScreenFirst) {
   BoardOnTerminal run(TOLVY_BINARY, boardFiles(), {.shownBefore = kLeftByTheShell});
   TmuxScreen& screen = run.screen();
   ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows, bannerRows(80, 25));
   EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
+}
+
+TEST(Banner, OnTheTerminalLeavesTheCursorShownBelowTheReport) {
+  BoardOnTerminal run(TOLVY_BINARY, boardFiles(), {.shownBefore = kLeftByTheShell});
+  TmuxScreen& screen = run.screen();
+  ASSERT_EQ(screen.waitForExit(), 0);
   EXPECT_EQ(screen.cursor(), (TerminalCursor{19, 1, true}));
 }
 

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 
 #include "tests/support/binary_run.h"
 #include "tests/support/drop_files.h"
@@ -62,14 +64,44 @@ void secretUntouched(const Places& places) {
   EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(places.board.pathOf("tolvy.tmp"))));
 }
 
-TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerReadable) {
-  const auto ledgerLinkedTo = [](std::string target) {
+// Runs each case on a board of its own, with a secret file elsewhere that no run may touch;
+// every link planted stays a link.
+void runCases(std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const TempDirectory board;
+    const TempDirectory elsewhere;
+    elsewhere.writeFile("secret", "root's own\n");
+    ASSERT_EQ(::chmod(elsewhere.pathOf("secret").c_str(), 0600), 0);
+    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+    board.writeFile("tolvy.dat", kLedger);
+    const Places places{board, elsewhere};
+    c.setUp(places);
+    const std::vector<std::string> links = [&] {
+      std::vector<std::string> found;
+      for (const std::string& name : board.names()) {
+        if (fs::is_symlink(board.pathOf(name))) found.push_back(name);
+      }
+      return found;
+    }();
+    EXPECT_EQ(afterBanner(runTolvy(board, c.arguments).standardOutput), c.shown);
+    if (c.ledger) {
+      EXPECT_EQ(board.readFile("tolvy.dat"), *c.ledger);
+    }
+    for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(board.pathOf(link))) << link;
+    if (c.check) c.check(places);
+  }
+}
+
+TEST(BoardDirectory, RefusesALinkPlantedAsTheLedgerOrTheWorkFile) {
+  const auto ledgerLinkedTo = [](const std::string& target) {
     return [target](const Places& places) {
       fs::remove(places.board.pathOf("tolvy.dat"));
       places.link(target.starts_with('/') ? target : places.elsewhere.pathOf(target), "tolvy.dat");
     };
   };
-  const auto workFileLinkedTo = [](std::string target, std::string name = "tolvy.tmp") {
+  const auto workFileLinkedTo = [](const std::string& target,
+                                   const std::string& name = "tolvy.tmp") {
     return [target, name](const Places& places) {
       places.link(target.starts_with('/') ? target : places.elsewhere.pathOf(target), name);
     };
@@ -132,6 +164,14 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
        ledgerRefused,
        std::nullopt,
        secretUntouched},
+  };
+  runCases(cases);
+}
+
+// A drop file is the board's to place: linked into a node directory it is followed, but not
+// as an entry of the board directory itself.
+TEST(BoardDirectory, FollowsALinkedDropFileOnlyOutsideTheBoardDirectory) {
+  const Case cases[] = {
       {"drop file linked in the board directory",
        [](const Places& places) {
          places.elsewhere.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
@@ -150,6 +190,12 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
        {"node1/door.sys"},
        std::string(kReport),
        std::string(kUpdated)},
+  };
+  runCases(cases);
+}
+
+TEST(BoardDirectory, TakesNoNodeDirectoryForAnotherWithTheSameShortForm) {
+  const Case cases[] = {
       {"node directories alike in their first eight characters",
        [](const Places& places) {
          for (const char* node : {"dropfiles-node1", "dropfiles-node2"}) {
@@ -162,35 +208,9 @@ TEST(BoardDirectory, RefusesLinksInItAndAmbiguousShortNamesAndKeepsEveryLedgerRe
        "\r\nPath not found in module TOLVY10  at address 0004:0001\r\n",
        std::string(kLedger)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.title);
-    const TempDirectory board;
-    const TempDirectory elsewhere;
-    elsewhere.writeFile("secret", "root's own\n");
-    ASSERT_EQ(::chmod(elsewhere.pathOf("secret").c_str(), 0600), 0);
-    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-    board.writeFile("tolvy.dat", kLedger);
-    const Places places{board, elsewhere};
-    c.setUp(places);
-    const std::vector<std::string> links = [&] {
-      std::vector<std::string> found;
-      for (const std::string& name : board.names()) {
-        if (fs::is_symlink(board.pathOf(name))) found.push_back(name);
-      }
-      return found;
-    }();
-    EXPECT_EQ(afterBanner(runTolvy(board, c.arguments).standardOutput), c.shown);
-    if (c.ledger) {
-      EXPECT_EQ(board.readFile("tolvy.dat"), *c.ledger);
-    }
-    for (const std::string& link : links) EXPECT_TRUE(fs::is_symlink(board.pathOf(link))) << link;
-    if (c.check) c.check(places);
-  }
+  runCases(cases);
 }
 
-// A FIFO without a writer would keep an open for reading waiting for ever, one without a
-// reader an open for writing; a socket opens for neither. In the board directory each is
-// refused at once, like a link.
 TEST(BoardDirectory, RefusesASpecialFilePlantedAsTheLedgerOrTheWorkFileWithoutWaiting) {
   const auto plantFifo = [](const std::string& path) { return ::mkfifo(path.c_str(), 0666) == 0; };
   const auto plantSocket = [](const std::string& path) {
@@ -319,27 +339,45 @@ std::vector<std::string> withShellInterpreter(const TempDirectory& board) {
   return environment;
 }
 
-TEST(RefusedSwap, AnImmutableLedgerStaysAndTheOutcomeSaysSo) {
+// A run whose ledger is immutable, with the built-in interpreter or one named by COMSPEC;
+// nothing where the ledger cannot be made immutable here.
+std::optional<RunResult> runOnAnImmutableLedger(const TempDirectory& board, bool external) {
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", kLedger);
+  const std::vector<std::string> environment =
+      external ? withShellInterpreter(board) : withoutInterpreter();
+  if (::geteuid() != 0 || !makeUnremovable(board, "tolvy.dat")) return std::nullopt;
+  RunResult run = runForOutcome(board, "", false, environment);
+  makeRemovable(board, "tolvy.dat");
+  return run;
+}
+
+constexpr const char* kNoImmutableFile =
+    "making tolvy.dat immutable needs root and a file system with the flag";
+
+TEST(RefusedSwap, AnImmutableLedgerStays) {
   for (const bool external : {false, true}) {
     SCOPED_TRACE(external ? "an interpreter named by COMSPEC" : "the built-in interpreter");
     TempDirectory board;
-    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-    board.writeFile("tolvy.dat", kLedger);
-    const std::vector<std::string> environment =
-        external ? withShellInterpreter(board) : withoutInterpreter();
-    if (::geteuid() != 0 || !makeUnremovable(board, "tolvy.dat")) {
-      GTEST_SKIP() << "making tolvy.dat immutable needs root and a file system with the flag";
-    }
-    const RunResult run = runForOutcome(board, "", false, environment);
-    makeRemovable(board, "tolvy.dat");
-    EXPECT_EQ(run.outcome, "report 1 1 ledger=unchanged\n");
+    const std::optional<RunResult> run = runOnAnImmutableLedger(board, external);
+    if (!run) GTEST_SKIP() << kNoImmutableFile;
     if (!external) {
       EXPECT_EQ(
-          afterBanner(run.standardOutput),
+          afterBanner(run->standardOutput),
           std::string(kReport) + "Access denied\r\nDuplicate file name or file not found\r\n");
     }
     EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
     EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
+}
+
+TEST(RefusedSwap, TheOutcomeSaysAnImmutableLedgerIsUnchanged) {
+  for (const bool external : {false, true}) {
+    SCOPED_TRACE(external ? "an interpreter named by COMSPEC" : "the built-in interpreter");
+    TempDirectory board;
+    const std::optional<RunResult> run = runOnAnImmutableLedger(board, external);
+    if (!run) GTEST_SKIP() << kNoImmutableFile;
+    EXPECT_EQ(run->outcome, "report 1 1 ledger=unchanged\n");
   }
 }
 
@@ -354,33 +392,48 @@ bool ownMountsWork() {
 
 // A file that is a mount point can be neither removed nor renamed: a read-only bind mount of
 // the ledger keeps "del" from it, a bind mount of the work file keeps "ren" from it.
-TEST(RefusedSwap, ABindMountedLedgerOrWorkFileStaysAndTheOutcomeSaysWhatIsLeft) {
+struct MountCase {
+  const char* what;
+  std::string setUp;
+  std::string shown;  // after the report
+  std::string outcome;
+  std::optional<std::string> ledger;
+};
+
+const MountCase kMountCases[] = {
+    {"the ledger mounted read-only",
+     "mount --bind tolvy.dat tolvy.dat && mount -o remount,ro,bind tolvy.dat && ",
+     "Access denied\r\nDuplicate file name or file not found\r\n", "report 1 1 ledger=unchanged\n",
+     std::string(kLedger)},
+    {"the work file mounted", "mount --bind tolvy.tmp tolvy.tmp && ",
+     "Duplicate file name or file not found\r\n", "report 1 1 ledger=missing\n", std::nullopt},
+};
+
+RunResult runWithAMount(const TempDirectory& board, const MountCase& c) {
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", kLedger);
+  board.writeFile("tolvy.tmp", "");
+  return runForOutcome(board, c.setUp, true, withoutInterpreter());
+}
+
+TEST(RefusedSwap, ABindMountedLedgerOrWorkFileStays) {
   if (!ownMountsWork()) GTEST_SKIP() << "unshare -m and mount --bind do not work here";
-  struct MountCase {
-    const char* what;
-    std::string setUp;
-    std::string shown;  // after the report
-    std::string outcome;
-    std::optional<std::string> ledger;
-  } cases[] = {
-      {"the ledger mounted read-only",
-       "mount --bind tolvy.dat tolvy.dat && mount -o remount,ro,bind tolvy.dat && ",
-       "Access denied\r\nDuplicate file name or file not found\r\n",
-       "report 1 1 ledger=unchanged\n", std::string(kLedger)},
-      {"the work file mounted", "mount --bind tolvy.tmp tolvy.tmp && ",
-       "Duplicate file name or file not found\r\n", "report 1 1 ledger=missing\n", std::nullopt},
-  };
-  for (const MountCase& c : cases) {
+  for (const MountCase& c : kMountCases) {
     SCOPED_TRACE(c.what);
     TempDirectory board;
-    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-    board.writeFile("tolvy.dat", kLedger);
-    board.writeFile("tolvy.tmp", "");
-    const RunResult run = runForOutcome(board, c.setUp, true, withoutInterpreter());
+    const RunResult run = runWithAMount(board, c);
     EXPECT_EQ(afterBanner(run.standardOutput), std::string(kReport) + c.shown);
-    EXPECT_EQ(run.outcome, c.outcome);
     EXPECT_EQ(board.readFile("tolvy.dat"), c.ledger);
     EXPECT_EQ(board.readFile("tolvy.tmp"), kUpdated);
+  }
+}
+
+TEST(RefusedSwap, TheOutcomeSaysWhatABindMountLeft) {
+  if (!ownMountsWork()) GTEST_SKIP() << "unshare -m and mount --bind do not work here";
+  for (const MountCase& c : kMountCases) {
+    SCOPED_TRACE(c.what);
+    TempDirectory board;
+    EXPECT_EQ(runWithAMount(board, c).outcome, c.outcome);
   }
 }
 

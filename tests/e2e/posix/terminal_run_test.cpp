@@ -11,7 +11,7 @@
 namespace tolvy::testing {
 namespace {
 
-TEST(FullRun, TheNo87LineStandsFirstInRedirectedOutputAndVanishesFromTheScreen) {
+TEST(FullRun, TheNo87LineStandsFirstInRedirectedOutput) {
   TempDirectory board;
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   board.writeFile("tolvy.dat", "");
@@ -19,7 +19,12 @@ TEST(FullRun, TheNo87LineStandsFirstInRedirectedOutputAndVanishesFromTheScreen) 
   EXPECT_TRUE(blank.standardOutput.starts_with("\r\nTolvy v1.0  (Tolvy10)\r\n"));
   const RunResult shown = runTolvy(board, {"door.sys"}, plainEnvironment({"NO87=  Emulation"}));
   EXPECT_TRUE(shown.standardOutput.starts_with("Emulation\r\n\r\nTolvy v1.0  (Tolvy10)\r\n"));
+}
 
+TEST(FullRun, TheNo87LineVanishesFromTheScreen) {
+  TempDirectory board;
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", "");
   TmuxScreen screen(
       TOLVY_BINARY, board.path(),
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"NO87=Emulation"})});
@@ -55,7 +60,7 @@ void letInterpreterGoOn(const TempDirectory& board) {
   board.writeFile("go", "");
 }
 
-TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
+TEST(FullRun, TheNamedInterpreterReceivesEachSwapCommandInTurn) {
   TempDirectory board;
   writeBoardFiles(board, {interpreterFile()});
   letInterpreterGoOn(board);
@@ -68,10 +73,16 @@ TEST(FullRun, TheNamedInterpreterReceivesSlashCAndEachSwapCommandInTurn) {
   EXPECT_EQ(board.readFile("tolvy.dat"), "Ann  1  1  20  20\r\n");
 }
 
-TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns) {
+// A board whose swap runs through the test's interpreter, for a caller whose figures take
+// both print zones.
+std::vector<BoardFile> boardWithInterpreter() {
+  return {
+      interpreterFile(), {"door.sys", dropFileBytes(52, "Ann", "2060", "10")}, {"tolvy.dat", ""}};
+}
+
+TEST(FullRunOnTerminal, ShowsTheCursorWhileTheInterpreterRuns) {
   BoardOnTerminal run(
-      TOLVY_BINARY,
-      {interpreterFile(), {"door.sys", dropFileBytes(52, "Ann", "2060", "10")}, {"tolvy.dat", ""}},
+      TOLVY_BINARY, boardWithInterpreter(),
       {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
   TmuxScreen& screen = run.screen();
   ASSERT_TRUE(waitForFirstSwapCommand(run.board()));
@@ -79,11 +90,21 @@ TEST(FullRunOnTerminal, ShowsTheReportOnRow18AndTheCursorWhileTheInterpreterRuns
   EXPECT_EQ(screen.cursor().row, 19);
   letInterpreterGoOn(run.board());
   ASSERT_EQ(screen.waitForExit(), 0);
+  EXPECT_TRUE(screen.cursor().visible);
+}
+
+TEST(FullRunOnTerminal, ShowsTheReportOnRow18) {
+  std::vector<BoardFile> files = boardWithInterpreter();
+  files.push_back({"go", ""});  // the interpreter need not wait
+  BoardOnTerminal run(
+      TOLVY_BINARY, files,
+      {.arguments = {"door.sys"}, .environment = plainEnvironment({"COMSPEC=./shell.sh"})});
+  TmuxScreen& screen = run.screen();
+  ASSERT_EQ(screen.waitForExit(), 0);
   const std::vector<std::string> rows = screen.rows();
   EXPECT_EQ(rows[1], "Tolvy v1.0  (Tolvy10)");
   EXPECT_EQ(rows[17], " 4.854369E-03                206");
   EXPECT_EQ(rows[17].find("206"), 29u);  // calls per message starts in column 29
-  EXPECT_TRUE(screen.cursor().visible);
 }
 
 TEST(FullRunOnTerminal, TheSecondFigureStartsInColumn15AfterAShortFirstOne) {
@@ -108,7 +129,7 @@ std::string asTheTerminalPassesIt(std::string_view bytes) {
 // A terminal that cannot take a cursor sequence gets the lines of redirected output and no
 // sequence at all, the screen clear included; a failure shows no closing prompt on it and waits
 // for no key.
-TEST(FullRunOnTerminal, ADumbTerminalGetsPlainLinesAndNoSequence) {
+TEST(FullRunOnTerminal, ADumbTerminalGetsPlainLines) {
   for (const std::string drop : {"crlf-52.sys", "crlf-52-no-messages.sys"}) {
     SCOPED_TRACE(drop);
     const std::string before = "$ tolvy door.sys\r\n";
@@ -118,8 +139,9 @@ TEST(FullRunOnTerminal, ADumbTerminalGetsPlainLinesAndNoSequence) {
                          .shownBefore = before,
                          .recordBytes = true});
     ASSERT_EQ(run.screen().waitForExit(), 0);
-    const std::string expected =
-        asTheTerminalPassesIt(before + fixtureFile("expected/" + drop + ".out").value_or("?"));
+    std::string shown = before;
+    shown += fixtureFile("expected/" + drop + ".out").value_or("?");
+    const std::string expected = asTheTerminalPassesIt(shown);
     EXPECT_TRUE(
         waitUntil([&] { return run.screen().bytesShown() == expected; }, std::chrono::seconds(5)))
         << ::testing::PrintToString(run.screen().bytesShown());
@@ -128,7 +150,7 @@ TEST(FullRunOnTerminal, ADumbTerminalGetsPlainLinesAndNoSequence) {
   }
 }
 
-TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
+TEST(FullRunOnTerminal, AFailureShowsItsReportAboveTheClosingPrompt) {
   BoardOnTerminal run(TOLVY_BINARY, {{"tolvy.dat", ""}}, {.environment = plainEnvironment()});
   TmuxScreen& screen = run.screen();
   ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
@@ -137,6 +159,15 @@ TEST(FullRunOnTerminal, AFailureWaitsForOneKeyAndEndsWithExitCodeZero) {
   EXPECT_EQ(rows[18], "File not found in module TOLVY10  at address 0004:0001");
   EXPECT_EQ(rows[19], "");
   EXPECT_EQ(rows[20], "Hit any key to return to system");
+  ASSERT_TRUE(screen.waitForSignalKeysOff());
+  screen.pressKey("x");
+  EXPECT_EQ(screen.waitForExit(), 0);
+}
+
+TEST(FullRunOnTerminal, AFailureEndsWithExitCodeZeroAfterOneKey) {
+  BoardOnTerminal run(TOLVY_BINARY, {{"tolvy.dat", ""}}, {.environment = plainEnvironment()});
+  TmuxScreen& screen = run.screen();
+  ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
   // Keys pressed during the pause before the wait are dropped.
   ASSERT_TRUE(screen.waitForSignalKeysOff());
   screen.pressKey("x");

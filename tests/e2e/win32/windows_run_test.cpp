@@ -59,29 +59,42 @@ bool setReadOnly(const std::string& path, bool readOnly) {
 // The read-only attribute keeps "del" from the ledger, under the system's interpreter and the
 // built-in one alike: the ledger stays, the update waits in the work file, and the outcome a
 // launcher is handed says so.
-TEST(WindowsRun, AReadOnlyLedgerStaysAndTheOutcomeSaysSo) {
+// A run whose ledger is read-only, with the built-in interpreter or the system's.
+RunResult runOnAReadOnlyLedger(const TempDirectory& board, bool systems) {
+  board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
+  board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
+  EXPECT_TRUE(setReadOnly(board.pathOf("tolvy.dat"), true));
   const char* comspec = std::getenv("COMSPEC");
-  ASSERT_NE(comspec, nullptr);
+  EXPECT_NE(comspec, nullptr);
+  RunResult result = runBinary(
+      TOLVY_BINARY, board.path(),
+      {.arguments = {"door.sys"},
+       .environment = systems && comspec ? plainEnvironment({std::string("COMSPEC=") + comspec})
+                                         : plainEnvironment(),
+       .askOutcome = true});
+  setReadOnly(board.pathOf("tolvy.dat"), false);
+  return result;
+}
+
+TEST(WindowsRun, AReadOnlyLedgerStays) {
   for (const bool systems : {false, true}) {
     SCOPED_TRACE(systems ? "the system's interpreter" : "the built-in interpreter");
     TempDirectory board;
-    board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
-    board.writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
-    ASSERT_TRUE(setReadOnly(board.pathOf("tolvy.dat"), true));
-    const RunResult result =
-        runBinary(TOLVY_BINARY, board.path(),
-                  {.arguments = {"door.sys"},
-                   .environment = systems ? plainEnvironment({std::string("COMSPEC=") + comspec})
-                                          : plainEnvironment(),
-                   .askOutcome = true});
-    setReadOnly(board.pathOf("tolvy.dat"), false);
-    EXPECT_EQ(result.outcome, "report 1 1 ledger=unchanged\n");
+    const RunResult result = runOnAReadOnlyLedger(board, systems);
     if (!systems) {
       EXPECT_EQ(afterBanner(result.standardOutput),
                 " 1             1 \r\nAccess denied\r\nDuplicate file name or file not found\r\n");
     }
     EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\n");
     EXPECT_EQ(board.readFile("tolvy.tmp"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
+  }
+}
+
+TEST(WindowsRun, TheOutcomeSaysAReadOnlyLedgerIsUnchanged) {
+  for (const bool systems : {false, true}) {
+    SCOPED_TRACE(systems ? "the system's interpreter" : "the built-in interpreter");
+    TempDirectory board;
+    EXPECT_EQ(runOnAReadOnlyLedger(board, systems).outcome, "report 1 1 ledger=unchanged\n");
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(PosixFilesTest, NamesACreatedFileByItsDosNameInLowerCase) {
   EXPECT_FALSE(fs::exists(at("tolvy.dat")));
 }
 
-TEST_F(PosixFilesTest, ReportsMissingFilesAndDirectoriesAndDirectoriesGivenAsFiles) {
+TEST_F(PosixFilesTest, ReportsEachNameThatOpensNoFile) {
   fs::create_directories(at("node1"));
   EXPECT_RUN_ERROR(openTextFile(files, "missing.sys", 1, FileMode::input, kAt),
                    ErrorNumber::fileNotFound);
@@ -150,20 +150,32 @@ TEST_F(PosixFilesTest, ReportsAFileThatCannotBeOpenedForWriting) {
   makeWritable(at("tolvy.dat"));
 }
 
-TEST_F(PosixFilesTest, ReportsAFileSizeLimitAsDiskFullAndKeepsWhatWasWritten) {
-  const host::PosixSystem system;  // ignores SIGXFSZ, as the program does
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit limited = saved;
-  limited.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+// Two lines of 700 bytes into tolvy.tmp while files may grow to 1000 bytes at most.
+class FileSizeLimitTest : public PosixFilesTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    rlimit limited = saved_;
+    limited.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    openTextFile(files, "tolvy.tmp", 2, FileMode::output, kAt);
+    writeLine(files, 2, std::string(700, 'a'), kAt);
+  }
+  void TearDown() override { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+  void writeTheSecondLine() { writeLine(files, 2, std::string(700, 'b'), kAt); }
 
-  openTextFile(files, "tolvy.tmp", 2, FileMode::output, kAt);
-  writeLine(files, 2, std::string(700, 'a'), kAt);
-  EXPECT_RUN_ERROR(writeLine(files, 2, std::string(700, 'b'), kAt), ErrorNumber::diskFull);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+ private:
+  const host::PosixSystem system_;  // ignores SIGXFSZ, as the program does
+  rlimit saved_{};
+};
 
+TEST_F(FileSizeLimitTest, IsReportedAsDiskFull) {
+  EXPECT_RUN_ERROR(writeTheSecondLine(), ErrorNumber::diskFull);
   EXPECT_FALSE(isOpen(2));
+}
+
+TEST_F(FileSizeLimitTest, KeepsWhatWasWritten) {
+  EXPECT_THROW(writeTheSecondLine(), RunTimeError);
   EXPECT_EQ(testing::readHostFile(at("tolvy.tmp")),
             std::string(700, 'a') + "\r\n" + std::string(298, 'b'));
 }
@@ -178,16 +190,23 @@ TEST_F(PosixFilesTest, TreatsACharacterDeviceAsADeviceChannel) {
   EXPECT_FALSE(isOpen(2));
 }
 
-TEST_F(PosixFilesTest, RenamesToTheLowerCaseDosNameAndNeverOverAFile) {
+TEST_F(PosixFilesTest, RenamesToTheLowerCaseDosName) {
+  testing::writeHostFile(at("Tolvy.Tmp"), "new");
+  testing::writeHostFile(at("TOLVY.DAT"), "old");
+  const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
+  EXPECT_EQ(posix.remove(dir + "TOLVY.DAT"), DosError::none);
+  EXPECT_EQ(posix.rename(dir + "TOLVY.TMP", dir + "TOLVY.DAT"), DosError::none);
+  EXPECT_EQ(testing::readHostFile(at("tolvy.dat")), "new");
+  EXPECT_FALSE(fs::exists(at("Tolvy.Tmp")));
+}
+
+TEST_F(PosixFilesTest, NeverRenamesOverAFile) {
   testing::writeHostFile(at("Tolvy.Tmp"), "new");
   testing::writeHostFile(at("TOLVY.DAT"), "old");
   const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
   EXPECT_EQ(posix.rename(dir + "TOLVY.TMP", dir + "TOLVY.DAT"), DosError::fileExists);
   EXPECT_EQ(testing::readHostFile(at("TOLVY.DAT")), "old");
-  EXPECT_EQ(posix.remove(dir + "TOLVY.DAT"), DosError::none);
-  EXPECT_EQ(posix.rename(dir + "TOLVY.TMP", dir + "TOLVY.DAT"), DosError::none);
-  EXPECT_EQ(testing::readHostFile(at("tolvy.dat")), "new");
-  EXPECT_FALSE(fs::exists(at("Tolvy.Tmp")));
+  EXPECT_EQ(testing::readHostFile(at("Tolvy.Tmp")), "new");
   EXPECT_EQ(posix.rename(dir + "TOLVY.DAT", dir + "TOLVY.DAT"), DosError::fileExists);
 }
 
@@ -248,7 +267,7 @@ TEST_F(PosixFilesTest, RefusesSpecialFilesPlantedInTheWorkingDirectoryWithoutWai
   const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
   for (const std::string kind : {"fifo", "socket", "device"}) {
     for (const std::string name : {"tolvy.dat", "tolvy.tmp"}) {
-      SCOPED_TRACE(kind + " as " + name);
+      SCOPED_TRACE(::testing::Message() << kind << " as " << name);
       if (!plantSpecialFile(kind, at(name))) {
         ASSERT_EQ(kind, "device") << "could not make the " << kind;
         continue;  // a device needs privileges this process lacks
@@ -365,7 +384,7 @@ TEST_F(PosixFilesTest, TakesTheLockWhenAnotherProcessLetsGoDuringTheWait) {
   letGo.join();
 }
 
-TEST_F(PosixFilesTest, ClosesAfterSyncingAndForgetsTheHandle) {
+TEST_F(PosixFilesTest, ForgetsAClosedHandle) {
   const std::string path = "C:\\" + posix.currentDirectory('C').value + "\\F.TXT";
   const host::DosResult<host::Handle> created = posix.create(path);
   ASSERT_TRUE(created.ok());

@@ -7,7 +7,7 @@
 namespace tolvy::host {
 namespace {
 
-TEST(ConsoleEventRule, IgnoresBreaksEndsOnCloseAndHoldsBothThroughTheSwap) {
+TEST(ConsoleEventRule, DecidesEachEventByWhereTheRunIs) {
   struct Case {
     std::string title;
     bool breakCheckingOff;

@@ -5,7 +5,7 @@
 namespace tolvy::host {
 namespace {
 
-TEST(DosErrorFromWin32, KeepsDosCodesAndTakesTheRestByMeaning) {
+TEST(DosErrorFromWin32, GivesEachWindowsErrorItsDosError) {
   struct Case {
     std::uint32_t error;
     HostCall call;

@@ -54,7 +54,15 @@ TEST(Win32Files, AHandleThatWritesSharesOnlyReadingWithASecondOne) {
   }
 }
 
-TEST(Win32Files, CreatesAndRenamesUnderTheDosNameInLowerCase) {
+std::vector<std::string> namesIn(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(Win32Files, CreatesUnderTheDosNameInLowerCase) {
   testing::TempWorkingDirectory temp;
   Win32Files files;
   const DosResult<Handle> created = files.create(full(files, "TOLVY.TMP"));
@@ -62,12 +70,15 @@ TEST(Win32Files, CreatesAndRenamesUnderTheDosNameInLowerCase) {
   ASSERT_EQ(files.write(created.value, std::string_view("ledger")).value, 6u);
   ASSERT_EQ(files.close(created.value).error, DosError::none);
   EXPECT_TRUE(fs::exists(temp.path() / "tolvy.tmp"));
+  EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"tolvy.tmp"});
+}
+
+TEST(Win32Files, RenamesToTheDosNameInLowerCase) {
+  testing::TempWorkingDirectory temp;
+  testing::writeHostFile(temp.path() / "tolvy.tmp", "ledger");
+  Win32Files files;
   ASSERT_EQ(files.rename(full(files, "tolvy.tmp"), full(files, "TOLVY.DAT")), DosError::none);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(temp.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, std::vector<std::string>{"tolvy.dat"});
+  EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"tolvy.dat"});
   EXPECT_EQ(testing::readHostFile(temp.path() / "tolvy.dat"), "ledger");
 }
 
@@ -126,7 +137,7 @@ TEST(Win32Files, RefusesAnythingButADiskFileInTheWorkingDirectoryWithoutWaitingO
   fs::current_path(before);
 }
 
-TEST(DirectoryLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
+TEST(DirectoryLockName, IsOneForEachDirectoryWhateverItsSpelling) {
   EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
             directoryLockName(L"\\\\?\\c:\\bbs\\doors"));
   EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
@@ -138,7 +149,7 @@ TEST(DirectoryLockName, IsOneForEverySpellingOfADirectoryAndAnotherForAnother) {
 
 // The lock belongs to a thread, as it belongs to a run's process: a second run waits for the
 // first, and a run that died holding it leaves it free.
-TEST(Win32Files, TheDirectoryLockMakesASecondRunWaitAndIsFreedWhenItsHolderDies) {
+TEST(Win32Files, TheDirectoryLockMakesASecondRunWait) {
   testing::TempWorkingDirectory temp;
   Win32Files holder;
   Win32Files waiter;
@@ -153,8 +164,15 @@ TEST(Win32Files, TheDirectoryLockMakesASecondRunWaitAndIsFreedWhenItsHolderDies)
   holder.unlockDirectory();
   second.join();
   EXPECT_TRUE(taken);
+}
 
-  // The waiter's thread has ended without giving the lock back.
+TEST(Win32Files, TheDirectoryLockIsFreedWhenItsHolderDies) {
+  testing::TempWorkingDirectory temp;
+  Win32Files holder;
+  std::thread first(
+      [&] { EXPECT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none); });
+  first.join();
+  // The holder's thread has ended without giving the lock back.
   Win32Files next;
   std::atomic<bool> nextTaken{false};
   std::thread third(

@@ -8,7 +8,7 @@
 namespace tolvy::host {
 namespace {
 
-TEST(DosEnvironment, UpperCasesEachNameAndKeepsTheOrderAndTheValues) {
+TEST(DosEnvironment, UpperCasesTheNamesAlone) {
   const wchar_t block[] =
       L"ComSpec=C:\\Windows\\system32\\cmd.exe\0"
       L"=C:=C:\\sbbs\0"

@@ -27,8 +27,11 @@ TEST(GlyphsOf, ShowsEveryByteAsTheTerminalMirrorDoes) {
   }
 }
 
-TEST(OemText, RoundTripsTheOemPageAndNeverFindsALookAlike) {
+TEST(OemText, RoundTripsTheOemPage) {
   EXPECT_EQ(oemFromWide(wideFromOem("M\x81LLER.DAT")), "M\x81LLER.DAT");
+}
+
+TEST(OemText, NeverFindsALookAlike) {
   // A letter the page lacks does not become a plain one that another name might have.
   EXPECT_EQ(oemFromWide(L"\x0100"), "?");
 }

@@ -63,7 +63,7 @@ struct PrintCase {
   std::pair<int, int> position;
 };
 
-TEST_F(ConsoleTest, PlacesItemsByTheFitRuleZonesAndLineEnds) {
+TEST_F(ConsoleTest, PlacesEachPrintedItem) {
   using enum PrintEnd;
   const std::string x80 = repeated(80, 'x');
   const PrintCase cases[] = {
@@ -144,7 +144,7 @@ TEST_F(ConsoleTest, PlacesItemsByTheFitRuleZonesAndLineEnds) {
   }
 }
 
-TEST_F(ConsoleTest, ScrollsTheTextWindowAndLeavesTheBottomRowAlone) {
+TEST_F(ConsoleTest, ScrollsOnlyTheTextWindow) {
   start();
   // Text through DOS may sit on the bottom row; the console's scrolling must not move it.
   writeThroughDos(console, repeated(24, '\n') + "bottom");
@@ -208,7 +208,7 @@ TEST_F(ConsoleTest, EveryOtherControlByteIsDrawnAsACharacter) {
   }
 }
 
-TEST_F(ConsoleTest, FormFeedClearsAndBellGoesThroughDos) {
+TEST_F(ConsoleTest, BellGoesThroughDos) {
   start();
   printText(console, "kept?", PrintEnd::lineEnd);
   printText(console,
@@ -217,7 +217,13 @@ TEST_F(ConsoleTest, FormFeedClearsAndBellGoesThroughDos) {
             PrintEnd::semicolon);
   EXPECT_EQ(fake.standardOutput, "\x07");
   EXPECT_EQ(row(2), "ab");
+  expectMirrorMatchesScreen();
+}
 
+TEST_F(ConsoleTest, FormFeedClearsTheScreen) {
+  start();
+  printText(console, "kept?", PrintEnd::lineEnd);
+  printText(console, "ab", PrintEnd::semicolon);
   printText(console,
             "\x0C"
             "z",
@@ -227,16 +233,32 @@ TEST_F(ConsoleTest, FormFeedClearsAndBellGoesThroughDos) {
   expectMirrorMatchesScreen();
 }
 
-TEST_F(ConsoleTest, RedirectedOutputSendsEachItemInOneWriteAndLineEndsAsCrLf) {
-  start({80, 25}, /*outputIsConsole=*/false);
+// Items of every kind on the redirected route: texts, an empty line, numbers in print zones,
+// control bytes, and an empty item.
+void printRedirectedItems(Console& console) {
   printText(console, "Tolvy", PrintEnd::lineEnd);
   printText(console, "", PrintEnd::lineEnd);
   printText(console, " 2.5 ", PrintEnd::comma);
   printText(console, " .4 ", PrintEnd::lineEnd);
   printText(console, "a\nb\tc", PrintEnd::lineEnd);
   printText(console, "", PrintEnd::semicolon);  // nothing to write
+}
+
+TEST_F(ConsoleTest, RedirectedOutputEndsLinesWithCrLf) {
+  start({80, 25}, /*outputIsConsole=*/false);
+  printRedirectedItems(console);
   EXPECT_EQ(fake.standardOutput, "Tolvy\r\n\r\n 2.5 " + repeated(9, ' ') + " .4 \r\na\r\nb\tc\r\n");
+}
+
+TEST_F(ConsoleTest, RedirectedOutputSendsEachItemInOneWrite) {
+  start({80, 25}, /*outputIsConsole=*/false);
+  printRedirectedItems(console);
   EXPECT_EQ(fake.standardOutputWrites, 5);
+}
+
+TEST_F(ConsoleTest, RedirectedOutputLeavesTheScreenAlone) {
+  start({80, 25}, /*outputIsConsole=*/false);
+  printRedirectedItems(console);
   EXPECT_TRUE(fake.displayCalls.empty());
   EXPECT_EQ(row(1), "");
 }

@@ -7,7 +7,7 @@
 namespace tolvy {
 namespace {
 
-TEST(PrintNumber, HandsOverTheNumberTextAndOneBlank) {
+TEST(PrintNumber, PrintsANumberInItsPrintedForm) {
   testing::FakeTerminal terminal;
   terminal.outputIsConsole = false;
   Console console(terminal);

@@ -36,13 +36,16 @@ TEST(FailureReport, ComposesEachGroupByteForByte) {
   }
 }
 
-TEST(MessageTable, IsCompleteAndFindsEveryEntry) {
+TEST(MessageTable, FindsEveryEntryByItsNumber) {
   EXPECT_EQ(MessageTable().size(), 74u);
   for (const MessageEntry& entry : MessageTable()) EXPECT_EQ(messageText(entry.number), entry.text);
-  EXPECT_EQ(messageText(0x1001), "Unprintable error");
-  EXPECT_EQ(messageText(0xFFFF), "Unprintable error");
   EXPECT_EQ(messageText(0x8001), "Bytes free\r");
   EXPECT_EQ(messageText(0x9A00), "R6000\r\n- stack overflow\r\n");
+}
+
+TEST(MessageTable, CallsAnyOtherNumberAnUnprintableError) {
+  EXPECT_EQ(messageText(0x1001), "Unprintable error");
+  EXPECT_EQ(messageText(0xFFFF), "Unprintable error");
 }
 
 struct PromptCase {

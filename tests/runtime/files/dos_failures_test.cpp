@@ -43,12 +43,36 @@ TEST(CriticalErrorNumber, MapsEveryCriticalErrorOnDiskAndDevice) {
   }
 }
 
-TEST(CriticalErrorNumber, LetsOnlyTheCriticalRangeThrough) {
-  for (int code = 0; code <= 0xFF; ++code) {
-    const auto error = static_cast<DosError>(static_cast<std::uint8_t>(code));
-    EXPECT_EQ(host::isCriticalError(error), code >= 0x13 && code <= 0x21) << std::hex << code;
-    if (!host::isCriticalError(error)) {
-      EXPECT_NO_THROW(raiseIfCriticalError(error, false, FailurePlace{9, 1})) << std::hex << code;
+// A critical error ends the statement that met it, with its own number at that statement's
+// place; the errors a file call answers every day are left to the call's own rules.
+TEST(RaiseIfCriticalError, EndsTheStatementOnlyForACriticalError) {
+  const FailurePlace place{9, 4};
+  const DosError ordinary[] = {
+      DosError::none,          DosError::invalidFunction,          DosError::fileNotFound,
+      DosError::pathNotFound,  DosError::tooManyOpenFiles,         DosError::accessDenied,
+      DosError::invalidHandle, DosError::notEnoughMemory,          DosError::invalidDrive,
+      DosError::fileExists,    DosError::cannotMakeDirectoryEntry,
+  };
+  for (const DosError error : ordinary) {
+    EXPECT_NO_THROW(raiseIfCriticalError(error, false, place)) << static_cast<int>(error);
+  }
+  const struct {
+    DosError error;
+    ErrorNumber number;
+  } critical[] = {
+      {DosError::writeProtected, E::permissionDenied},
+      {DosError::driveNotReady, E::diskNotReady},
+      {DosError::generalFailure, E::deviceIoError},
+      {DosError::lockViolation, E::permissionDenied},
+  };
+  for (const auto& c : critical) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    try {
+      raiseIfCriticalError(c.error, false, place);
+      ADD_FAILURE() << "no run-time error";
+    } catch (const RunTimeError& error) {
+      EXPECT_EQ(error.number(), c.number);
+      EXPECT_EQ(error.place(), place);
     }
   }
 }

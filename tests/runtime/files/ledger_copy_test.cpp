@@ -91,7 +91,7 @@ Outcome runCopy(LineCopy copy, const CopyCase& copyCase) {
 
 // The plain copy's outcome, once the ledger copy was seen to give the same.
 Outcome expectSameOutcome(const CopyCase& copyCase) {
-  const Outcome plain = runCopy(copyLinesOneByOne, copyCase);
+  Outcome plain = runCopy(copyLinesOneByOne, copyCase);
   const Outcome fast = runCopy(copyLines, copyCase);
   EXPECT_EQ(fast.calls, plain.calls);
   EXPECT_EQ(fast.workFile, plain.workFile);

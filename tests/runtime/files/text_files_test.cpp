@@ -84,26 +84,40 @@ TEST_F(TextFilesTest, ReadsLinesOfAnyLengthUpTo32766Bytes) {
   EXPECT_RUN_ERROR(readLine(files, 3, kAt), ErrorNumber::illegalFunctionCall);
 }
 
-TEST_F(TextFilesTest, MakesOneTransferPer512BytesAndNoneForLookingAhead) {
-  // Short lines whose line ends fall on every position of the buffer edges.
+// Short lines whose line ends fall on every position of the buffer edges.
+struct ShortLines {
   std::string text;
   std::vector<std::string> lines;
-  for (int i = 0; text.size() < 5000; ++i) {
-    lines.push_back(std::string(static_cast<std::size_t>(i % 7), 'k'));
-    text += lines.back() + "\r\n";
-  }
-  fake.files[kIn] = text;
-  openTextFile(files, "in.txt", 1, FileMode::input, kAt);
-  EXPECT_EQ(readAll(1), lines);
-  EXPECT_EQ(fake.reads, static_cast<int>((text.size() + 511) / 512) + 1);  // the last finds the end
+};
 
+ShortLines shortLines() {
+  ShortLines made;
+  for (int i = 0; made.text.size() < 5000; ++i) {
+    made.lines.push_back(std::string(static_cast<std::size_t>(i % 7), 'k'));
+    made.text += made.lines.back() + "\r\n";
+  }
+  return made;
+}
+
+// Looking for the end costs no transfer of its own: the last one finds it.
+TEST_F(TextFilesTest, ReadsOneTransferPer512Bytes) {
+  const ShortLines in = shortLines();
+  fake.files[kIn] = in.text;
+  openTextFile(files, "in.txt", 1, FileMode::input, kAt);
+  EXPECT_EQ(readAll(1), in.lines);
+  EXPECT_EQ(fake.reads,
+            static_cast<int>((in.text.size() + 511) / 512) + 1);  // the last finds the end
+}
+
+TEST_F(TextFilesTest, WritesOneTransferPer512Bytes) {
+  const ShortLines out = shortLines();
   openTextFile(files, "out.txt", 2, FileMode::output, kAt);
-  writeAll(2, lines);
-  EXPECT_EQ(fake.writes, static_cast<int>(text.size() / 512));
+  writeAll(2, out.lines);
+  EXPECT_EQ(fake.writes, static_cast<int>(out.text.size() / 512));
   closeAllChannels(files, kAt);
-  EXPECT_EQ(fake.writes, static_cast<int>((text.size() + 511) / 512));
+  EXPECT_EQ(fake.writes, static_cast<int>((out.text.size() + 511) / 512));
   EXPECT_EQ(fake.cuts, 1);
-  EXPECT_EQ(fake.files[kOut], text);
+  EXPECT_EQ(fake.files[kOut], out.text);
 }
 
 TEST_F(TextFilesTest, KeepsOldContentUntilTheFirstWriteOut) {
@@ -118,7 +132,7 @@ TEST_F(TextFilesTest, KeepsOldContentUntilTheFirstWriteOut) {
   EXPECT_EQ(fake.files[kOut], "new\r\n" + std::string(600, 'n') + "\r\n");
 }
 
-TEST_F(TextFilesTest, CreatesAMissingFileAndOpensItAgain) {
+TEST_F(TextFilesTest, OpensAMissingFileForOutputByCreatingIt) {
   openTextFile(files, "out.txt", 2, FileMode::output, kAt);
   EXPECT_EQ(fake.calls,
             (std::vector<std::string>{"open C:\\BBS\\OUT.TXT write", "create C:\\BBS\\OUT.TXT",
@@ -191,19 +205,31 @@ TEST_F(TextFilesTest, OpensOneFileForReadingOnSeveralChannels) {
   EXPECT_EQ(readLine(files, 7, kAt), "A");
 }
 
-TEST_F(TextFilesTest, ClosesListedChannelsAndPassesOverClosedOnes) {
+TEST_F(TextFilesTest, ClosesOnlyTheListedChannelsPassingOverClosedOnes) {
   fake.files[kIn] = "A\r\n";
-  fake.files["C:\\BBS\\LEDGER.DAT"] = "L\r\n";
   openTextFile(files, "in.txt", 1, FileMode::input, kAt);
   openTextFile(files, "out.txt", 2, FileMode::output, kAt);
   closeChannels(files, std::array{3, 1, 0, 1}, kAt);
   EXPECT_FALSE(isOpen(1));
   EXPECT_TRUE(isOpen(2));
-  closeChannels(files, {}, kAt);
-  EXPECT_FALSE(isOpen(2));
-  closeChannels(files, {}, kAt);
-  EXPECT_EQ(fake.openHandleCount(), 0u);
+}
 
+TEST_F(TextFilesTest, AnEmptyListClosesEveryChannel) {
+  fake.files[kIn] = "A\r\n";
+  openTextFile(files, "in.txt", 1, FileMode::input, kAt);
+  openTextFile(files, "out.txt", 2, FileMode::output, kAt);
+  closeChannels(files, {}, kAt);
+  EXPECT_FALSE(isOpen(1));
+  EXPECT_FALSE(isOpen(2));
+  closeChannels(files, {}, kAt);  // with none open
+  EXPECT_EQ(fake.openHandleCount(), 0u);
+}
+
+TEST_F(TextFilesTest, AClosedChannelOpensAnotherFile) {
+  fake.files[kIn] = "A\r\n";
+  fake.files["C:\\BBS\\LEDGER.DAT"] = "L\r\n";
+  openTextFile(files, "in.txt", 1, FileMode::input, kAt);
+  closeChannels(files, std::array{1}, kAt);
   // The drop file's channel holds the ledger next.
   openTextFile(files, "ledger.dat", 1, FileMode::input, kAt);
   EXPECT_EQ(readLine(files, 1, kAt), "L");
@@ -323,59 +349,87 @@ TEST_F(TextFilesTest, ReportsEachFailureToOpen) {
   }
 }
 
-TEST_F(TextFilesTest, ReportsAFailedRefillAndKeepsTheChannelOpen) {
-  struct Case {
-    DosError error;
-    DosError extended;
-    ErrorNumber message;
-  } cases[] = {
-      {DosError::accessDenied, DosError::none, ErrorNumber::pathFileAccessError},
-      {DosError::accessDenied, DosError::lockViolation, ErrorNumber::permissionDenied},
-      {DosError::invalidHandle, DosError::none, ErrorNumber::pathFileAccessError},
-      {DosError::generalFailure, DosError::none, ErrorNumber::deviceIoError},
-      {DosError::readFault, DosError::none, ErrorNumber::deviceIoError},
-  };
-  for (const Case& c : cases) {
+struct RefillFailure {
+  DosError error;
+  DosError extended;
+  ErrorNumber message;
+};
+
+const RefillFailure kRefillFailures[] = {
+    {DosError::accessDenied, DosError::none, ErrorNumber::pathFileAccessError},
+    {DosError::accessDenied, DosError::lockViolation, ErrorNumber::permissionDenied},
+    {DosError::invalidHandle, DosError::none, ErrorNumber::pathFileAccessError},
+    {DosError::generalFailure, DosError::none, ErrorNumber::deviceIoError},
+    {DosError::readFault, DosError::none, ErrorNumber::deviceIoError},
+};
+
+TEST_F(TextFilesTest, ReportsAFailedRefill) {
+  for (const RefillFailure& c : kRefillFailures) {
     SCOPED_TRACE(static_cast<int>(c.error));
     fake.files[kIn] = std::string(600, 'r') + "\r\n";
     // The second refill, inside the line.
     fake.readError = InjectedError{c.error, 1, c.extended};
     openTextFile(files, "in.txt", 1, FileMode::input, kAt);
     EXPECT_RUN_ERROR(readLine(files, 1, kAt), c.message);
+    closeAllChannels(files, kAt);
+  }
+}
+
+TEST_F(TextFilesTest, AFailedRefillKeepsTheChannelOpen) {
+  for (const RefillFailure& c : kRefillFailures) {
+    SCOPED_TRACE(static_cast<int>(c.error));
+    fake.files[kIn] = std::string(600, 'r') + "\r\n";
+    fake.readError = InjectedError{c.error, 1, c.extended};
+    openTextFile(files, "in.txt", 1, FileMode::input, kAt);
+    EXPECT_THROW(readLine(files, 1, kAt), RunTimeError);
     EXPECT_TRUE(isOpen(1));
     closeAllChannels(files, kAt);
     EXPECT_EQ(fake.openHandleCount(), 0u);
   }
 }
 
-TEST_F(TextFilesTest, ReportsAFailedWriteOutAndLosesItsBytes) {
-  struct Case {
-    std::string title;
-    int after;  // write calls that succeed first; the first call is the cut
-    DosError error;
-    DosError extended;
-    ErrorNumber message;
-    std::string bytes;  // on disk after a later line and the close
-  } cases[] = {
-      // The cut is not tried again: the later line lands on the old content.
-      {"cut denied", 0, DosError::accessDenied, DosError::none, ErrorNumber::pathFileAccessError,
-       "later\r\n" + std::string(993, 'o')},
-      {"write denied", 1, DosError::accessDenied, DosError::none, ErrorNumber::pathFileAccessError,
-       "later\r\n"},
-      {"write sharing", 1, DosError::accessDenied, DosError::sharingViolation,
-       ErrorNumber::permissionDenied, "later\r\n"},
-      {"write fault", 1, DosError::writeFault, DosError::none, ErrorNumber::deviceFault,
-       "later\r\n"},
-      {"write protected", 1, DosError::writeProtected, DosError::none,
-       ErrorNumber::permissionDenied, "later\r\n"},
-  };
-  for (const Case& c : cases) {
+struct WriteOutFailure {
+  std::string title;
+  int after;  // write calls that succeed first; the first call is the cut
+  DosError error;
+  DosError extended;
+  ErrorNumber message;
+  std::string bytes;  // on disk after a later line and the close
+};
+
+const WriteOutFailure kWriteOutFailures[] = {
+    // The cut is not tried again: the later line lands on the old content.
+    {"cut denied", 0, DosError::accessDenied, DosError::none, ErrorNumber::pathFileAccessError,
+     "later\r\n" + std::string(993, 'o')},
+    {"write denied", 1, DosError::accessDenied, DosError::none, ErrorNumber::pathFileAccessError,
+     "later\r\n"},
+    {"write sharing", 1, DosError::accessDenied, DosError::sharingViolation,
+     ErrorNumber::permissionDenied, "later\r\n"},
+    {"write fault", 1, DosError::writeFault, DosError::none, ErrorNumber::deviceFault, "later\r\n"},
+    {"write protected", 1, DosError::writeProtected, DosError::none, ErrorNumber::permissionDenied,
+     "later\r\n"},
+};
+
+TEST_F(TextFilesTest, ReportsAFailedWriteOut) {
+  for (const WriteOutFailure& c : kWriteOutFailures) {
     SCOPED_TRACE(c.title);
     fake.files[kOut] = std::string(1000, 'o');
     fake.writeError = InjectedError{c.error, c.after, c.extended};
     openTextFile(files, "out.txt", 2, FileMode::output, kAt);
     writeLine(files, 2, std::string(510, 'a'), kAt);
     EXPECT_RUN_ERROR(writeLine(files, 2, std::string(86, 'b'), kAt), c.message);
+    closeAllChannels(files, kAt);
+  }
+}
+
+TEST_F(TextFilesTest, AFailedWriteOutLosesItsBytes) {
+  for (const WriteOutFailure& c : kWriteOutFailures) {
+    SCOPED_TRACE(c.title);
+    fake.files[kOut] = std::string(1000, 'o');
+    fake.writeError = InjectedError{c.error, c.after, c.extended};
+    openTextFile(files, "out.txt", 2, FileMode::output, kAt);
+    writeLine(files, 2, std::string(510, 'a'), kAt);
+    EXPECT_THROW(writeLine(files, 2, std::string(86, 'b'), kAt), RunTimeError);
     EXPECT_TRUE(isOpen(2));
     writeLine(files, 2, "later", kAt);
     closeAllChannels(files, kAt);
@@ -459,7 +513,7 @@ TEST(TextFilesEndSteps, CloseWhatIsLeftOpenSoWrittenTextReachesTheFile) {
   EXPECT_NE(fake.terminal.standardOutput.find("Input past end of file"), std::string::npos);
 }
 
-TEST(TextFilesEndSteps, ReportAFailedCloseAndStillEnd) {
+TEST(TextFilesEndSteps, ReportEachFailedCloseInTurn) {
   testing::FakeHost fake;
   fake.terminal.outputIsConsole = false;
   runInFrame(fake.host(), [&](RunState& run) {

@@ -25,11 +25,16 @@ class BuiltinInterpreter : public ::testing::Test {
   RunState run;
 };
 
-TEST_F(BuiltinInterpreter, DeletesAndRenamesByTheNameRules) {
+TEST_F(BuiltinInterpreter, DeletesByTheNameRules) {
   fake.files.files["C:\\BBS\\TOLVY.DAT"] = "old";
   fake.files.files["C:\\BBS\\TOLVY.TMP"] = "new";
   EXPECT_EQ(said("del tolvy.dat"), "");
   EXPECT_FALSE(fake.files.fileBytes("C:\\BBS\\TOLVY.DAT"));
+  EXPECT_EQ(fake.files.fileBytes("C:\\BBS\\TOLVY.TMP"), "new");
+}
+
+TEST_F(BuiltinInterpreter, RenamesByTheNameRules) {
+  fake.files.files["C:\\BBS\\TOLVY.TMP"] = "new";
   EXPECT_EQ(said("REN  tolvy.tmp\ttolvy.dat"), "");
   EXPECT_EQ(fake.files.fileBytes("C:\\BBS\\TOLVY.DAT"), "new");
   EXPECT_FALSE(fake.files.fileBytes("C:\\BBS\\TOLVY.TMP"));

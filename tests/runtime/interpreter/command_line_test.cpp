@@ -38,18 +38,29 @@ TEST(InterpreterArguments, AreSlashCAndTheCommand) {
   EXPECT_TRUE(interpreterArguments("").empty());
 }
 
-TEST_F(CommandLine, StartsTheNamedInterpreterWithTheUsersSettingsAndTakesThemBack) {
+TEST_F(CommandLine, StartsTheNamedInterpreterOnTheCommand) {
   fake.system.environmentEntries = {"HOME=/root", "COMSPEC=/usr/local/bin/shell"};
-  bool sawUsersSettings = false;
-  fake.system.onRun = [&](const testing::ProgramRun&) {
-    sawUsersSettings = !fake.system.breakCheckingOff && !fake.terminal.programMode;
-  };
   runCommandLine(run, "ren tolvy.tmp tolvy.dat", kHere);
   ASSERT_EQ(fake.system.programsRun.size(), 1u);
   EXPECT_EQ(fake.system.programsRun[0].path, "/usr/local/bin/shell");
   EXPECT_EQ(fake.system.programsRun[0].arguments,
             (std::vector<std::string>{"/C", "ren tolvy.tmp tolvy.dat"}));
+}
+
+TEST_F(CommandLine, GivesTheInterpreterTheUsersSettings) {
+  fake.system.environmentEntries = {"COMSPEC=/usr/local/bin/shell"};
+  bool sawUsersSettings = false;
+  fake.system.onRun = [&](const testing::ProgramRun&) {
+    sawUsersSettings = !fake.system.breakCheckingOff && !fake.terminal.programMode;
+  };
+  runCommandLine(run, "ren tolvy.tmp tolvy.dat", kHere);
   EXPECT_TRUE(sawUsersSettings);
+}
+
+TEST_F(CommandLine, TakesTheProgramsSettingsBackAfterTheInterpreter) {
+  fake.system.environmentEntries = {"COMSPEC=/usr/local/bin/shell"};
+  runCommandLine(run, "ren tolvy.tmp tolvy.dat", kHere);
+  ASSERT_EQ(fake.system.programsRun.size(), 1u);
   EXPECT_TRUE(fake.system.breakCheckingOff);
   EXPECT_TRUE(fake.terminal.programMode);
 }
