@@ -71,7 +71,8 @@ using Connection = std::intptr_t;
 
 /// The rules a board file is read by.
 struct BoardFileChecks {
-  std::size_t largest = 64 * 1024;     // more bytes than this: Refusal::tooLarge, nothing read
+  std::size_t largest =
+      std::size_t{64} * 1024;          // more bytes than this: Refusal::tooLarge, nothing read
   bool refuseLinks = false;            // a symbolic link on the path: Refusal::throughLink
   bool requireDirectoryOwner = false;  // owner other than its directory's: Refusal::otherOwner
 };

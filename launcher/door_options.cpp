@@ -1,5 +1,6 @@
 #include "launcher/door_options.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "launcher/door32.h"
@@ -26,8 +27,8 @@ const char* const kUsageText =
     "  --help             show this text and exit\n"
     "  --version          show the version and exit\n"
     "\n"
-    "Exit status: 0 after a normal run, 1 after a run-time error report, 2 when tolvy\n"
-    "could not be run.\n";
+    "Exit status: 0 after a normal run, 1 after a run-time error report or a swap that\n"
+    "left the ledger as it was, 2 when tolvy could not be run.\n";
 
 namespace {
 
@@ -62,6 +63,29 @@ host::Connection connectionOf(const std::string& value) {
   return static_cast<host::Connection>(*number);
 }
 
+// The options that take a value.
+constexpr std::string_view kValueOptions[] = {"--dir",    "--log",    "--comspec",  "--pause",
+                                              "--socket", "--door32", "--enigma-db"};
+
+// An option that takes a value, given its value.
+void takeValue(DoorOptions& options, const std::string& name, const std::string& value) {
+  if (name == "--dir") {
+    options.directory = value;
+  } else if (name == "--log") {
+    options.logFile = value;
+  } else if (name == "--comspec") {
+    options.comspec = value;
+  } else if (name == "--pause") {
+    options.pauseSeconds = pauseOf(value);
+  } else if (name == "--socket") {
+    options.socket = connectionOf(value);
+  } else if (name == "--door32") {
+    options.door32 = value;
+  } else {
+    options.enigmaDatabase = value;
+  }
+}
+
 }  // namespace
 
 DoorCommand parseDoorCommand(std::span<const std::string> arguments) {
@@ -93,23 +117,11 @@ DoorCommand parseDoorCommand(std::span<const std::string> arguments) {
     // --name VALUE or --name=VALUE
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    if (name == "--dir") {
-      options.directory = valueOf(arguments, i, name, equals);
-    } else if (name == "--log") {
-      options.logFile = valueOf(arguments, i, name, equals);
-    } else if (name == "--comspec") {
-      options.comspec = valueOf(arguments, i, name, equals);
-    } else if (name == "--pause") {
-      options.pauseSeconds = pauseOf(valueOf(arguments, i, name, equals));
-    } else if (name == "--socket") {
-      options.socket = connectionOf(valueOf(arguments, i, name, equals));
-    } else if (name == "--door32") {
-      options.door32 = valueOf(arguments, i, name, equals);
-    } else if (name == "--enigma-db") {
-      options.enigmaDatabase = valueOf(arguments, i, name, equals);
-    } else {
+    if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) ==
+        std::end(kValueOptions)) {
       throw UsageError("unknown option " + argument);
     }
+    takeValue(options, name, valueOf(arguments, i, name, equals));
   }
   if (options.socket && options.door32) {
     throw UsageError("--socket and --door32 both name the caller's connection: give one");

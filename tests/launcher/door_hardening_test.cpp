@@ -78,8 +78,8 @@ TEST(DoorHardening, RefusesADropFileNoBoardWritesWithoutReadingIt) {
   DoorBoard board;
   const std::string big = board.pathOf("node1/big.sys");
   board.writeDropFile("node1/big.sys", "");
-  ASSERT_EQ(::truncate(big.c_str(), 100 * 1024 * 1024), 0);
-  board.writeDropFile("node1/edge.sys", std::string(64 * 1024 + 1, 'x'));
+  ASSERT_EQ(::truncate(big.c_str(), off_t{100} * 1024 * 1024), 0);
+  board.writeDropFile("node1/edge.sys", std::string(std::size_t{64} * 1024 + 1, 'x'));
   ASSERT_EQ(::mkfifo(board.pathOf("node1/fifo.sys").c_str(), 0600), 0);
   struct Case {
     std::string path;

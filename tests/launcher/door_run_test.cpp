@@ -100,7 +100,12 @@ TEST(DoorRun, FindsTheDropFileAtAnyPathAndTakesNoNodeForAnother) {
     board.writeDropFile(c.written, dropFileBytes(52, c.user, calls, calls, "\n"));
     const RunResult result = board.run({c.given});
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
-    ledger += c.user + "  1  1  " + calls + "  " + calls + "\r\n";
+    ledger.append(c.user)
+        .append("  1  1  ")
+        .append(calls)
+        .append("  ")
+        .append(calls)
+        .append("\r\n");
     EXPECT_EQ(board.ledger().readFile("tolvy.dat"), ledger);
   }
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});

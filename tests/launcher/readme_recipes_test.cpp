@@ -35,8 +35,34 @@ std::string_view withoutIndent(std::string_view line) {
   return line;
 }
 
-// The command lines as a board holds them: a table's "Command Line" cell, each line of a
-// "recipe" block, the command of a doors.ini block, and ENiGMA's cmd with its args.
+// ENiGMA's args line, "--enigma-db", "../../db/user.sqlite3", ...: each quoted word after
+// one blank.
+std::string quotedWords(std::string_view args) {
+  std::string words;
+  for (std::size_t at = args.find('"'); at != std::string_view::npos;) {
+    const std::size_t close = args.find('"', at + 1);
+    words += " ";
+    words += args.substr(at + 1, close - at - 1);
+    at = args.find('"', close + 1);
+  }
+  return words;
+}
+
+// The command line a line of a fenced block holds, by the block's info string: each line of
+// a "recipe" block, the command of a doors.ini block, ENiGMA's cmd with its args (the cmd
+// kept in `enigma` until its args come).
+std::optional<std::string> recipeInBlock(std::string_view block, const std::string& line,
+                                         std::string& enigma) {
+  if (block == "recipe ") return line.empty() ? std::nullopt : std::optional(line);
+  if (block == "ini ") return between(line, "command = ", "");
+  if (block != "hjson ") return std::nullopt;
+  if (auto cmd = between(withoutIndent(line), "cmd: ", "")) enigma = *cmd;
+  if (auto args = between(withoutIndent(line), "args: [", "]")) return enigma + quotedWords(*args);
+  return std::nullopt;
+}
+
+// The command lines as a board holds them: a table's "Command Line" cell, and the lines of
+// the fenced blocks that hold one.
 std::vector<std::string> recipeLines() {
   std::vector<std::string> recipes;
   std::string block;  // the info string of the fenced block the line is in
@@ -46,24 +72,10 @@ std::vector<std::string> recipeLines() {
       block = block.empty() ? line.substr(3) + " " : "";
       continue;
     }
-    if (block.empty()) {
-      if (auto cell = between(line, "| Command Line | `", "` |")) recipes.push_back(*cell);
-    } else if (block == "recipe " && !line.empty()) {
-      recipes.push_back(line);
-    } else if (block == "ini ") {
-      if (auto command = between(line, "command = ", "")) recipes.push_back(*command);
-    } else if (block == "hjson ") {
-      if (auto cmd = between(withoutIndent(line), "cmd: ", "")) enigma = *cmd;
-      if (auto args = between(withoutIndent(line), "args: [", "]")) {
-        // "--enigma-db", "../../db/user.sqlite3", ... : each quoted word, one blank between.
-        for (std::size_t at = args->find('"'); at != std::string::npos;) {
-          const std::size_t close = args->find('"', at + 1);
-          enigma += " " + args->substr(at + 1, close - at - 1);
-          at = args->find('"', close + 1);
-        }
-        recipes.push_back(enigma);
-      }
-    }
+    const std::optional<std::string> recipe = block.empty()
+                                                  ? between(line, "| Command Line | `", "` |")
+                                                  : recipeInBlock(block, line, enigma);
+    if (recipe) recipes.push_back(*recipe);
   }
   return recipes;
 }

@@ -75,7 +75,7 @@ std::string PosixDoorHost::tolvyProgram() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) {
-    const std::string beside = (self.parent_path() / "tolvy").string();
+    std::string beside = (self.parent_path() / "tolvy").string();
     if (::access(beside.c_str(), X_OK) == 0) return beside;
   }
   return "tolvy";

@@ -26,7 +26,7 @@ constexpr std::string_view kOutcomeVariable = "TOLVY_OUTCOME_FD=";
 // The outcome line is short: a writer that sends more is not tolvy.
 constexpr std::size_t kLongestOutcome = 4096;
 // What the relay holds for a caller who reads slowly before it stops reading tolvy.
-constexpr std::size_t kRelayBacklog = 64 * 1024;
+constexpr std::size_t kRelayBacklog = std::size_t{64} * 1024;
 // After tolvy has ended: how long its last bytes may take to come out of the terminal, and
 // to reach a caller who reads nothing.
 constexpr auto kDrainTime = std::chrono::seconds(2);
@@ -197,6 +197,115 @@ DoorResult<Terminal> openTerminal() {
   return terminal;
 }
 
+// The relay between tolvy's terminal and the caller's connection, a round at a time: tolvy's
+// bytes go to the caller through the connection's rules, the caller's keys back to tolvy while
+// it runs. After tolvy has ended, its last bytes get kDrainTime to come out of the terminal
+// and kFlushTime to reach the caller.
+class TerminalRelay {
+ public:
+  TerminalRelay(int controller, int connection, ConnectionRules& rules, EndSignals& signals,
+                pid_t child)
+      : controller_(controller),
+        connection_(connection),
+        rules_(rules),
+        signals_(signals),
+        child_(child) {}
+
+  /// Relays until everything is through or the time for it is up; true when the caller hung
+  /// up while tolvy ran.
+  bool run() {
+    for (;;) {
+      takeDeadlines();
+      if (finished()) return hungUp_;
+      std::vector<pollfd> fds{{signals_.descriptor(), POLLIN, 0}};
+      const std::optional<std::size_t> terminalAt = watchTerminal(fds);
+      const std::optional<std::size_t> callerAt = watchCaller(fds);
+      pollFor(fds, flushUntil_ ? flushUntil_ : drainUntil_);
+      ended_ = passSignalsOn(signals_, child_, ended_);
+      if (terminalAt) serveTerminal(fds[*terminalAt].revents);
+      if (callerAt) serveCaller(fds[*callerAt].revents);
+    }
+  }
+
+ private:
+  void takeDeadlines() {
+    if (ended_ && !drainUntil_) drainUntil_ = Clock::now() + kDrainTime;
+    if (drainUntil_ && Clock::now() >= *drainUntil_) terminalOpen_ = false;
+    if (ended_ && !terminalOpen_ && !flushUntil_) flushUntil_ = Clock::now() + kFlushTime;
+  }
+
+  bool finished() const {
+    return flushUntil_ && (toCaller_.empty() || !callerThere_ || Clock::now() >= *flushUntil_);
+  }
+
+  // Tolvy's bytes are read only while the caller's backlog has room.
+  std::optional<std::size_t> watchTerminal(std::vector<pollfd>& fds) const {
+    if (!terminalOpen_) return std::nullopt;
+    short events = toCaller_.size() < kRelayBacklog ? POLLIN : 0;
+    if (!toTolvy_.empty()) events |= POLLOUT;
+    fds.push_back({controller_, events, 0});
+    return fds.size() - 1;
+  }
+
+  std::optional<std::size_t> watchCaller(std::vector<pollfd>& fds) const {
+    if (!callerThere_) return std::nullopt;
+    fds.push_back({connection_, static_cast<short>(POLLIN | (toCaller_.empty() ? 0 : POLLOUT)), 0});
+    return fds.size() - 1;
+  }
+
+  void serveTerminal(short events) {
+    if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t got = ::read(controller_, buffer_, sizeof buffer_);
+      if (got > 0) {
+        if (callerThere_) rules_.toCaller(received(got), toCaller_);
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        terminalOpen_ = false;  // EIO: every holder of the terminal has closed it
+      }
+    }
+    if (terminalOpen_ && (events & POLLOUT) != 0 && !writeSome(controller_, toTolvy_)) {
+      toTolvy_.clear();
+    }
+  }
+
+  void serveCaller(short events) {
+    if ((events & POLLOUT) != 0 && !writeSome(connection_, toCaller_)) callerThere_ = false;
+    if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      const ssize_t got = ::read(connection_, buffer_, sizeof buffer_);
+      if (got > 0) {
+        if (!ended_) rules_.fromCaller(received(got), toTolvy_);
+      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+        callerThere_ = false;
+      }
+    }
+    if (!callerThere_) callerGone();
+  }
+
+  // A caller gone is a hang-up, as a board's terminal would give it.
+  void callerGone() {
+    toCaller_.clear();
+    if (ended_ || hungUp_) return;
+    hungUp_ = true;
+    ::kill(child_, SIGHUP);
+  }
+
+  std::string_view received(ssize_t got) const { return {buffer_, static_cast<std::size_t>(got)}; }
+
+  const int controller_;
+  const int connection_;
+  ConnectionRules& rules_;
+  EndSignals& signals_;
+  const pid_t child_;
+  std::string toCaller_;
+  std::string toTolvy_;
+  bool ended_ = false;
+  bool terminalOpen_ = true;
+  bool callerThere_ = true;
+  bool hungUp_ = false;
+  std::optional<Clock::time_point> drainUntil_;
+  std::optional<Clock::time_point> flushUntil_;
+  char buffer_[4096];
+};
+
 }  // namespace
 
 DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndSignals& signals) {
@@ -243,70 +352,7 @@ DoorResult<TolvyEnd> runTolvyOnTerminal(const TolvyStart& start, int connection,
   const int controller = terminal.controller.get();
   ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
   const NonBlocking connectionMode(connection);
-  std::string toCaller;
-  std::string toTolvy;
-  bool ended = false;
-  bool terminalOpen = true;
-  bool callerThere = true;
-  bool hungUp = false;
-  std::optional<Clock::time_point> drainUntil;
-  std::optional<Clock::time_point> flushUntil;
-  char buffer[4096];
-  for (;;) {
-    if (ended && !drainUntil) drainUntil = Clock::now() + kDrainTime;
-    if (drainUntil && Clock::now() >= *drainUntil) terminalOpen = false;
-    if (ended && !terminalOpen && !flushUntil) flushUntil = Clock::now() + kFlushTime;
-    if (flushUntil && (toCaller.empty() || !callerThere || Clock::now() >= *flushUntil)) break;
-
-    std::vector<pollfd> fds{{signals.descriptor(), POLLIN, 0}};
-    const std::size_t terminalAt = fds.size();
-    if (terminalOpen) {
-      short events = toCaller.size() < kRelayBacklog ? POLLIN : 0;
-      if (!toTolvy.empty()) events |= POLLOUT;
-      fds.push_back({controller, events, 0});
-    }
-    const std::size_t callerAt = fds.size();
-    if (callerThere) {
-      fds.push_back({connection, static_cast<short>(POLLIN | (toCaller.empty() ? 0 : POLLOUT)), 0});
-    }
-    std::optional<Clock::time_point> deadline = flushUntil ? flushUntil : drainUntil;
-    pollFor(fds, deadline);
-
-    ended = passSignalsOn(signals, child.value(), ended);
-    if (terminalOpen && (fds[terminalAt].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      const ssize_t got = ::read(controller, buffer, sizeof buffer);
-      if (got > 0) {
-        if (callerThere)
-          rules.toCaller(std::string_view(buffer, static_cast<std::size_t>(got)), toCaller);
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        terminalOpen = false;  // EIO: every holder of the terminal has closed it
-      }
-    }
-    if (terminalOpen && (fds[terminalAt].revents & POLLOUT) != 0 &&
-        !writeSome(controller, toTolvy)) {
-      toTolvy.clear();
-    }
-    if (!callerThere) continue;
-    const short callerEvents = fds[callerAt].revents;
-    if ((callerEvents & POLLOUT) != 0 && !writeSome(connection, toCaller)) callerThere = false;
-    if ((callerEvents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      const ssize_t got = ::read(connection, buffer, sizeof buffer);
-      if (got > 0) {
-        if (!ended)
-          rules.fromCaller(std::string_view(buffer, static_cast<std::size_t>(got)), toTolvy);
-      } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
-        callerThere = false;
-      }
-    }
-    if (!callerThere) {
-      toCaller.clear();
-      // A caller gone is a hang-up, as a board's terminal would give it.
-      if (!ended) {
-        hungUp = true;
-        ::kill(child.value(), SIGHUP);
-      }
-    }
-  }
+  const bool hungUp = TerminalRelay(controller, connection, rules, signals, child.value()).run();
   TolvyEnd end = reap(child.value(), outcome);
   end.callerHungUp = hungUp;
   return end;
