@@ -37,7 +37,7 @@ std::string_view withoutIndent(std::string_view line) {
 
 // The command lines as a board holds them: a table's "Command Line" cell, each line of a
 // "recipe" block, the command of a doors.ini block, and ENiGMA's cmd with its args.
-std::vector<std::string> recipeLines() {
+std::vector<std::string> recipeLines(std::string_view recipeBlock = "recipe ") {
   std::vector<std::string> recipes;
   std::string block;  // the info string of the fenced block the line is in
   std::string enigma;
@@ -47,9 +47,12 @@ std::vector<std::string> recipeLines() {
       continue;
     }
     if (block.empty()) {
+      if (recipeBlock != "recipe ") continue;
       if (auto cell = between(line, "| Command Line | `", "` |")) recipes.push_back(*cell);
-    } else if (block == "recipe " && !line.empty()) {
+    } else if (block == recipeBlock && !line.empty()) {
       recipes.push_back(line);
+    } else if (recipeBlock != "recipe ") {
+      continue;
     } else if (block == "ini ") {
       if (auto command = between(line, "command = ", "")) recipes.push_back(*command);
     } else if (block == "hjson ") {
@@ -75,6 +78,18 @@ TEST(ReadmeRecipes, EveryCommandLineFitsInSixtyCharacters) {
   for (const std::string& recipe : recipes) {
     EXPECT_LE(recipe.size(), kLongestRecipe) << recipe;
     EXPECT_NE(recipe.find("tolvy"), std::string::npos) << recipe;
+  }
+}
+
+// On Windows the program's own path stands in the line; WWIV keeps 79 characters of it, the
+// least of the Windows boards whose limit is known.
+TEST(ReadmeRecipes, EveryWindowsCommandLineFitsInSeventyNineCharacters) {
+  const std::vector<std::string> recipes = recipeLines("recipe-windows ");
+  // Mystic twice, WWIV twice, Synchronet twice.
+  ASSERT_EQ(recipes.size(), 6u);
+  for (const std::string& recipe : recipes) {
+    EXPECT_LE(recipe.size(), 79u) << recipe;
+    EXPECT_NE(recipe.find("tolvy-door.exe "), std::string::npos) << recipe;
   }
 }
 

@@ -19,10 +19,6 @@ namespace {
 
 constexpr std::string_view kHoldPrompt = "Press any key to return to the board";
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
-// CORPORAL CLEGG, 2060 calls and 10 messages: the drop file crlf-52.sys of a real board.
-constexpr std::string_view kName = "CORPORAL CLEGG";
-constexpr std::string_view kCalls = "2060";
-constexpr std::string_view kMessages = "10";
 
 std::string absolute(const std::string& path) {
   wchar_t found[MAX_PATH];
@@ -85,48 +81,89 @@ struct BoardStyle {
   std::string emulation;
   std::vector<std::string> arguments;  // after the board's --dir and --log
   bool cleared;
+  std::string fixture;  // the real board's drop file whose caller calls
+  int status;
+  std::string logged;  // the log line's end
 };
 
+// The board writes the caller of the fixture's drop file: lines 10, 16 and 52 as it has them.
+struct Caller {
+  std::string name;
+  std::string calls;
+  std::string messages;
+};
+
+Caller callerOf(const std::string& fixtureName) {
+  const std::string bytes = fixture(fixtureName);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", start);
+    lines.push_back(bytes.substr(start, end - start));
+    start = end == std::string::npos ? bytes.size() : end + 2;
+  }
+  return {lines.at(9), lines.at(15), lines.at(51)};
+}
+
 TEST(DoorOnWindows, EachBoardStylesCallerReceivesTheRedirectedBytesAfterTheClear) {
+  const std::string report = " report=\"4.854369E-03 206\"";
   const BoardStyle styles[] = {
       {"Mystic: --socket on the board's console",
        "own",
        "1",
-       {"--socket", "%H", "--telnet", "--no-wait", "%PDOOR.SYS"},
-       true},
+       {"--socket", "%H", "--telnet", "%P\\DOOR.SYS"},
+       true,
+       "crlf-52.sys",
+       0,
+       report},
       {"GameSrv: DOOR32.SYS on a new console",
        "new",
        "1",
-       {"--door32", "%PDOOR32.SYS", "--telnet", "--no-wait", "%PDOOR.SYS"},
-       true},
+       {"--door32", "%PDOOR32.SYS", "--telnet", "%PDOOR.SYS"},
+       true,
+       "crlf-52.sys",
+       0,
+       report},
       {"an ASCII caller by DOOR32.SYS",
        "own",
        "0",
-       {"--door32", "%PDOOR32.SYS", "--no-wait", "%PDOOR.SYS"},
-       false},
+       {"--door32", "%PDOOR32.SYS", "%PDOOR.SYS"},
+       false,
+       "crlf-52.sys",
+       0,
+       report},
+      {"a failure report, held without --no-wait",
+       "own",
+       "1",
+       {"--socket", "%H", "--telnet", "%PDOOR.SYS"},
+       true,
+       "crlf-52-no-messages.sys",
+       1,
+       " failure=\"Division by zero in module TOLVY10  at address 0006:0001\""},
   };
   for (const BoardStyle& style : styles) {
     SCOPED_TRACE(style.what);
     WindowsBoard board;
     board.ledger().writeFile("tolvy.dat", fixtureFile("ledgers/sysop.dat").value_or(""));
-    BoardCall call = callBoard(board, "node1", style.console, style.emulation, kName, kCalls,
-                               kMessages, style.arguments);
+    const Caller caller = callerOf(style.fixture);
+    BoardCall call = callBoard(board, "node1", style.console, style.emulation, caller.name,
+                               caller.calls, caller.messages, style.arguments);
     ASSERT_TRUE(call.caller);
     const std::string expected =
-        (style.cleared ? std::string(kClearScreen) : "") + redirectedBytes("crlf-52.sys");
+        (style.cleared ? std::string(kClearScreen) : "") + redirectedBytes(style.fixture);
     EXPECT_EQ(call.caller->receiveUntil(kHoldPrompt), expected + std::string(kHoldPrompt));
     // Negotiation from the caller's client is no key; a key is.
     call.caller->send("\xFF\xFD\x01\xFF\xFB\x1F");
     EXPECT_FALSE(call.board->waitForExit(std::chrono::milliseconds(300)));
     call.caller->send("x");
-    EXPECT_EQ(call.board->waitForExit(), 0) << call.board->standardError();
+    EXPECT_EQ(call.board->waitForExit(), style.status) << call.board->standardError();
     EXPECT_EQ(call.caller->receiveToEnd(), expected + std::string(kHoldPrompt) + "\r\n");
-    EXPECT_EQ(board.ledger().readFile("tolvy.dat"), fixtureFile("expected/crlf-52.sys.dat"));
+    EXPECT_EQ(board.ledger().readFile("tolvy.dat"),
+              fixtureFile("expected/" + style.fixture + ".dat"));
     ASSERT_EQ(board.logLines().size(), 1u);
     EXPECT_EQ(withoutTime(board.logLines()[0]),
-              "drop=\"" + logged(board.pathOf("node1\\DOOR.SYS")) +
-                  "\" user=\"CORPORAL CLEGG\" calls=\"2060\" messages=\"10\" "
-                  "report=\"4.854369E-03 206\"");
+              "drop=\"" + logged(board.pathOf("node1\\DOOR.SYS")) + "\" user=\"" + caller.name +
+                  "\" calls=\"" + caller.calls + "\" messages=\"" + caller.messages + "\"" +
+                  style.logged);
     EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
   }
 }
@@ -162,14 +199,14 @@ TEST(DoorOnWindows, TenCallersAtOnceOnOneLedgerKeepEveryRecord) {
 
 TEST(DoorOnWindows, ACallerWhoHangsUpAtTheHoldEndsIt) {
   WindowsBoard board;
-  BoardCall call = callBoard(board, "node1", "own", "1", kName, kCalls, kMessages,
+  BoardCall call = callBoard(board, "node1", "own", "1", "Ann Lee", "20", "10",
                              {"--socket", "%H", "--telnet", "%PDOOR.SYS"});
   ASSERT_TRUE(call.caller);
   call.caller->receiveUntil(kHoldPrompt);
   call.caller->hangUp();
   EXPECT_EQ(call.board->waitForExit(std::chrono::seconds(5)), 0);
   ASSERT_EQ(board.logLines().size(), 1u);
-  EXPECT_TRUE(board.logLines()[0].ends_with(" report=\"4.854369E-03 206\"")) << board.logLines()[0];
+  EXPECT_TRUE(board.logLines()[0].ends_with(" report=\".5 2\"")) << board.logLines()[0];
 }
 
 // Synchronet's "Standard" I/O method and WWIV's "STDIO" mode: the door's standard handles are
