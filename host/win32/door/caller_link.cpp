@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/win32/door/owned_handle.h"
+#include "host/win32/door/wait_time.h"
 
 namespace tolvy::host {
 namespace {
@@ -14,12 +15,6 @@ using Clock = CallerLink::Clock;
 constexpr auto kSlice = std::chrono::milliseconds(50);
 constexpr DWORD kChunk = 4096;
 constexpr int kDropRounds = 64;
-
-DWORD millisecondsUntil(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left, 0x7FFFFFFF));
-}
 
 timeval sliceUntil(Clock::time_point deadline) {
   const auto left = std::min<long long>(

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/win32/door/caller_link.h"
+#include "host/win32/door/wait_time.h"
 
 namespace tolvy::host {
 namespace {
@@ -15,12 +16,6 @@ using Clock = std::chrono::steady_clock;
 // this short.
 constexpr auto kSlice = std::chrono::milliseconds(20);
 constexpr int kDropRounds = 64;
-
-DWORD millisecondsUntil(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<DWORD>(left);
-}
 
 bool isModifier(WORD key) {
   switch (key) {

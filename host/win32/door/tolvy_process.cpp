@@ -7,6 +7,7 @@
 
 #include "host/win32/door/door_text.h"
 #include "host/win32/door/owned_handle.h"
+#include "host/win32/door/wait_time.h"
 
 namespace tolvy::host {
 namespace {
@@ -199,12 +200,6 @@ DoorStatus openOutputPipe(OutputPipe& pipe, const std::string& program) {
       ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr));
   if (!pipe.write) return systemFailure(program, ::GetLastError());
   return std::nullopt;
-}
-
-DWORD millisecondsUntil(Clock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left <= 0 ? 0 : static_cast<DWORD>(left);
 }
 
 }  // namespace
