@@ -6,7 +6,8 @@
 // holds no policy: what a failure means for the run is the launcher's business.
 //
 // Implemented by:
-// - the POSIX door host, host/posix/door/ (built through host/native_door_host.h);
+// - the POSIX door host, host/posix/door/, and the Windows one, host/win32/door/ (built
+//   through host/native_door_host.h);
 // - the fake of the tests, tests/support/fake_door_host.h.
 
 #include <chrono>
@@ -68,6 +69,12 @@ enum class HandleKind {
 /// The caller's connection as the board hands it over: a descriptor on POSIX, an inherited
 /// socket handle on Windows.
 using Connection = std::intptr_t;
+
+/// How tolvy's output reaches a caller on a connection.
+enum class ConnectionRoute {
+  terminal,  // a terminal of the host's own, on which tolvy draws the caller's screen itself
+  pipe,      // a pipe: tolvy's redirected lines alone, which clear no screen
+};
 
 /// The rules a board file is read by.
 struct BoardFileChecks {
@@ -164,10 +171,12 @@ class DoorHost {
   /// What the mode of the directory tolvy will run in says; a failure when it is missing or
   /// no directory.
   virtual DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) = 0;
-  /// Writes the bytes to a new file in a new directory that only this process can change,
-  /// whose path is made of DOS names alone, and gives its path; removePrivateCopy takes both
-  /// away again.
-  virtual DoorResult<std::string> makePrivateCopy(std::string_view bytes) = 0;
+  /// Writes the bytes to a new file in a new directory that only this process can change, and
+  /// gives its path as tolvy, run in `ledgerDirectory`, is to be given it: made of DOS names
+  /// alone from the root, or from the ledger directory when relative; removePrivateCopy takes
+  /// both away again.
+  virtual DoorResult<std::string> makePrivateCopy(std::string_view ledgerDirectory,
+                                                  std::string_view bytes) = 0;
   /// Removes the private copy and its directory; harmless when there is none.
   virtual void removePrivateCopy() = 0;
 
@@ -185,14 +194,20 @@ class DoorHost {
   virtual HandleKind standardHandle(int which) = 0;
   /// What the caller's connection is; HandleKind::closed for a handle that is not open.
   virtual HandleKind connectionKind(Connection connection) = 0;
+  /// The connection as a sysop would name it in a message: "descriptor 5", "handle 5".
+  virtual std::string connectionName(Connection connection) = 0;
+  /// The route runTolvyOnConnection gives tolvy's output.
+  virtual ConnectionRoute connectionRoute() = 0;
 
   /// Runs tolvy with the launcher's standard handles (input from the null device when asked)
   /// and waits for it, passing each ending signal on to it.
   virtual DoorResult<TolvyEnd> runTolvy(const TolvyStart& start) = 0;
-  /// Runs tolvy on a terminal of the host's own, 80 columns by 25 rows, and relays its bytes
-  /// to the connection through rules.toCaller and the caller's keys back through
-  /// rules.fromCaller, until tolvy has ended and its last byte is sent. A connection that
-  /// ends meanwhile is a hang-up, passed on to tolvy as one; ending signals are passed on.
+  /// Runs tolvy on the host's connection route and relays its bytes to the connection through
+  /// rules.toCaller until tolvy has ended and its last byte is sent; ending signals are passed
+  /// on. On a terminal of the host's own (80 columns by 25 rows) the caller's keys go back to
+  /// tolvy through rules.fromCaller, and a connection that ends meanwhile is a hang-up, passed
+  /// on to tolvy as one; on a pipe tolvy's standard input is the null device, since it reads
+  /// no key there, and a caller who hangs up is sent nothing more.
   virtual DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
                                                     ConnectionRules& rules) = 0;
 

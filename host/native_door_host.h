@@ -1,7 +1,7 @@
 #pragma once
 
 // The door host of the platform the launcher is built for, as its entry point sees it. The
-// build chooses its implementation: host/posix/door/ (host/win32/door/ in its time).
+// build chooses its implementation: host/posix/door/ or host/win32/door/.
 
 #include <memory>
 #include <string>

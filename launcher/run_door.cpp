@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/caller_screen.h"
 #include "launcher/door32.h"
 #include "launcher/drop_lines.h"
 #include "launcher/enigma_db.h"
@@ -94,7 +95,7 @@ class DoorRun {
     state_.entry.caller = callerLines(copy);
     if (options_.enigmaDatabase) copy = withMessagesFromDatabase(copy);
     checkLedgerDirectory();
-    const DoorResult<std::string> privateCopy = host_.makePrivateCopy(copy);
+    const DoorResult<std::string> privateCopy = host_.makePrivateCopy(options_.directory, copy);
     if (!privateCopy.ok()) {
       raiseLaunchError(launchMessage("cannot make the private copy", privateCopy.failure()));
     }
@@ -159,7 +160,7 @@ class DoorRun {
 
   void checkConnection(host::Connection socket) {
     const host::HandleKind kind = host_.connectionKind(socket);
-    const std::string what = "descriptor " + std::to_string(socket);
+    const std::string what = host_.connectionName(socket);
     if (kind == host::HandleKind::closed) {
       raiseLaunchError(launchMessage("cannot use the caller's socket,", what, "it is not open"));
     }
@@ -239,9 +240,11 @@ class DoorRun {
                                  .environment = tolvyEnvironment(),
                                  .inputFromNullDevice = options_.noWait};
     TelnetRules rules(options_.telnet);
+    const std::optional<host::Connection> socket = state_.caller.socket;
+    const host::ConnectionRoute route = host_.connectionRoute();
+    if (socket) startCallerScreen(*socket, route, rules);
     const DoorResult<host::TolvyEnd> end =
-        state_.caller.socket ? host_.runTolvyOnConnection(start, *state_.caller.socket, rules)
-                             : host_.runTolvy(start);
+        socket ? host_.runTolvyOnConnection(start, *socket, rules) : host_.runTolvy(start);
     if (!end.ok()) raiseLaunchError(launchMessage("cannot start", end.failure()));
     state_.tolvyRan = true;
     const host::TolvyEnd& ended = end.value();
@@ -249,14 +252,28 @@ class DoorRun {
     state_.status = meaning.status;
     state_.endingSignal = ended.signal;
     for (auto& field : meaning.fields) state_.entry.fields.push_back(std::move(field));
-    const host::HandleKind input =
-        options_.noWait
-            ? host::HandleKind::device
-            : (state_.caller.socket ? host::HandleKind::terminal : host_.standardHandle(0));
-    const host::HandleKind output =
-        state_.caller.socket ? host::HandleKind::terminal : host_.standardHandle(1);
+    // What tolvy's own handles were, as its closing prompt asks.
+    const bool onTerminal = route == host::ConnectionRoute::terminal;
+    host::HandleKind input = host_.standardHandle(0);
+    host::HandleKind output = host_.standardHandle(1);
+    if (socket) {
+      input = onTerminal ? host::HandleKind::terminal : host::HandleKind::device;
+      output = onTerminal ? host::HandleKind::terminal : host::HandleKind::pipe;
+    }
+    if (options_.noWait) input = host::HandleKind::device;
     state_.tolvyWaitedForKey =
         tolvyWaitsForKey(meaning.failureReport, input, output, termOf(start.environment));
+  }
+
+  // A caller who cannot be sent the start of the screen is gone; tolvy still runs, so that
+  // the record is kept.
+  void startCallerScreen(host::Connection socket, host::ConnectionRoute route,
+                         host::ConnectionRules& rules) {
+    const std::string_view start = callerScreenStart(route, state_.caller.asciiOnly);
+    if (start.empty()) return;
+    std::string bytes;
+    rules.toCaller(start, bytes);
+    static_cast<void>(host_.sendToCaller(socket, bytes));
   }
 
   void hold() {

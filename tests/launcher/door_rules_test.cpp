@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/caller_screen.h"
 #include "launcher/door32.h"
 #include "launcher/door_options.h"
 #include "launcher/drop_lines.h"
@@ -240,6 +241,14 @@ TEST(HoldsScreen, OnlyWithAPauseAKeySourceAndNoKeyReadByTolvy) {
       {"closed", {30, false, HandleKind::closed}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(holdsScreen(c.facts), c.holds) << c.what;
+}
+
+TEST(CallerScreenStart, ClearsTheScreenOnlyWhereTolvyCannotAndTheCallerTakesSequences) {
+  using host::ConnectionRoute;
+  EXPECT_EQ(callerScreenStart(ConnectionRoute::pipe, false), "\x1b[2J\x1b[H");
+  EXPECT_EQ(callerScreenStart(ConnectionRoute::pipe, true), "");
+  EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, false), "");
+  EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, true), "");
 }
 
 TEST(TolvyWaitsForKey, AfterAFailureReportOnTerminalsThatTakeSequences) {

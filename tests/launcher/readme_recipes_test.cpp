@@ -62,14 +62,19 @@ std::optional<std::string> recipeInBlock(std::string_view block, const std::stri
 }
 
 // The command lines as a board holds them: a table's "Command Line" cell, and the lines of
-// the fenced blocks that hold one.
-std::vector<std::string> recipeLines() {
+// the fenced blocks that hold one; or, for another recipe block, each line of such blocks
+// alone.
+std::vector<std::string> recipeLines(std::string_view recipeBlock = "recipe ") {
   std::vector<std::string> recipes;
   std::string block;  // the info string of the fenced block the line is in
   std::string enigma;
   for (const std::string& line : readmeLines()) {
     if (line.starts_with("```")) {
       block = block.empty() ? line.substr(3) + " " : "";
+      continue;
+    }
+    if (recipeBlock != "recipe ") {
+      if (block == recipeBlock && !line.empty()) recipes.push_back(line);
       continue;
     }
     const std::optional<std::string> recipe = block.empty()
@@ -87,6 +92,18 @@ TEST(ReadmeRecipes, EveryCommandLineFitsInSixtyCharacters) {
   for (const std::string& recipe : recipes) {
     EXPECT_LE(recipe.size(), kLongestRecipe) << recipe;
     EXPECT_NE(recipe.find("tolvy"), std::string::npos) << recipe;
+  }
+}
+
+// On Windows the program's own path stands in the line; WWIV keeps 79 characters of it, the
+// least of the Windows boards whose limit is known.
+TEST(ReadmeRecipes, EveryWindowsCommandLineFitsInSeventyNineCharacters) {
+  const std::vector<std::string> recipes = recipeLines("recipe-windows ");
+  // Mystic twice, WWIV twice, Synchronet twice.
+  ASSERT_EQ(recipes.size(), 6u);
+  for (const std::string& recipe : recipes) {
+    EXPECT_LE(recipe.size(), 79u) << recipe;
+    EXPECT_NE(recipe.find("tolvy-door.exe "), std::string::npos) << recipe;
   }
 }
 

@@ -65,5 +65,37 @@ TEST(RunDoor, AFailureReportTolvyWaitedAfterIsNotHeldAgain) {
   EXPECT_EQ(host.sentToCaller, "Press any key to return to the board\r\n");
 }
 
+// On a pipe route tolvy's lines clear nothing: the caller's screen is cleared before them,
+// through the connection's rules, and held after them.
+TEST(RunDoor, OnAPipeRouteTheCallersScreenIsClearedBeforeTolvysLines) {
+  FakeDoorHost host;
+  host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "10");
+  host.route = host::ConnectionRoute::pipe;
+  host.tolvyWrites = "lines\xFF\r\n";
+  DoorOptions options = optionsFor("d.sys");
+  options.socket = 5;
+  options.telnet = true;
+  EXPECT_EQ(runDoor(options, host), 0);
+  EXPECT_EQ(host.sentToCaller,
+            "\x1b[2J\x1b[Hlines\xFF\xFF\r\nPress any key to return to the board\r\n");
+  host.route = host::ConnectionRoute::terminal;
+  host.sentToCaller.clear();
+  EXPECT_EQ(runDoor(options, host), 0);
+  EXPECT_EQ(host.sentToCaller, "lines\xFF\xFF\r\nPress any key to return to the board\r\n");
+}
+
+// A failure report on a pipe waits for no key of tolvy's own, so the launcher holds it.
+TEST(RunDoor, OnAPipeRouteAFailureReportIsHeldByTheLauncher) {
+  FakeDoorHost host;
+  host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "0");
+  host.route = host::ConnectionRoute::pipe;
+  host.tolvyEnds = {.exitStatus = 0, .outcome = "error 11 Division by zero"};
+  DoorOptions options = optionsFor("d.sys");
+  options.socket = 5;
+  EXPECT_EQ(runDoor(options, host), 1);
+  EXPECT_TRUE(host.sentToCaller.ends_with("Press any key to return to the board\r\n"))
+      << host.sentToCaller;
+}
+
 }  // namespace
 }  // namespace tolvy::launcher

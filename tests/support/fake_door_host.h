@@ -18,9 +18,12 @@ class FakeDoorHost final : public host::DoorHost {
  public:
   std::map<std::string, std::string> files;  // board files by path
   host::TolvyEnd tolvyEnds{.exitStatus = 0, .outcome = "report .5 2 ledger=replaced"};
+  /// What tolvy writes on a connection, sent through the connection's rules.
+  std::string tolvyWrites;
   /// Called at the start of readBoardFile, to throw what the real system's allocation might.
   std::function<void()> beforeRead;
   int pendingSignal = 0;
+  host::ConnectionRoute route = host::ConnectionRoute::terminal;
 
   std::vector<std::string> logLines;
   std::string standardError;
@@ -54,7 +57,7 @@ class FakeDoorHost final : public host::DoorHost {
   host::DoorResult<host::DirectoryFacts> ledgerDirectory(std::string_view) override {
     return host::DirectoryFacts{};
   }
-  host::DoorResult<std::string> makePrivateCopy(std::string_view) override {
+  host::DoorResult<std::string> makePrivateCopy(std::string_view, std::string_view) override {
     copyLeft = true;
     return std::string("/tmp/TVABCDEF.GHI/DOOR.SYS");
   }
@@ -68,13 +71,20 @@ class FakeDoorHost final : public host::DoorHost {
   void writeStandardOutput(std::string_view) override {}
   host::HandleKind standardHandle(int) override { return host::HandleKind::terminal; }
   host::HandleKind connectionKind(host::Connection) override { return host::HandleKind::pipe; }
+  std::string connectionName(host::Connection connection) override {
+    return "handle " + std::to_string(connection);
+  }
+  host::ConnectionRoute connectionRoute() override { return route; }
   host::DoorResult<host::TolvyEnd> runTolvy(const host::TolvyStart&) override {
     ++tolvyRuns;
     return tolvyEnds;
   }
   host::DoorResult<host::TolvyEnd> runTolvyOnConnection(const host::TolvyStart& start,
                                                         host::Connection,
-                                                        host::ConnectionRules&) override {
+                                                        host::ConnectionRules& rules) override {
+    std::string bytes;
+    rules.toCaller(tolvyWrites, bytes);
+    sentToCaller += bytes;
     return runTolvy(start);
   }
   host::DoorStatus sendToCaller(std::optional<host::Connection>, std::string_view bytes) override {

@@ -124,7 +124,9 @@ DoorResult<DirectoryFacts> PosixDoorHost::ledgerDirectory(std::string_view path)
   return host::ledgerDirectory(path);
 }
 
-DoorResult<std::string> PosixDoorHost::makePrivateCopy(std::string_view bytes) {
+// Under TMPDIR, not in the ledger directory: an absolute path of DOS names needs no short
+// forms on a POSIX system.
+DoorResult<std::string> PosixDoorHost::makePrivateCopy(std::string_view, std::string_view bytes) {
   return copy_.make(privateCopyBase(variable("TMPDIR")), bytes);
 }
 
@@ -164,6 +166,15 @@ HandleKind PosixDoorHost::connectionKind(Connection connection) {
   }
   if (connection > INT32_MAX) return HandleKind::closed;
   return kindOf(static_cast<int>(connection));
+}
+
+std::string PosixDoorHost::connectionName(Connection connection) {
+  return "descriptor " + std::to_string(connection);
+}
+
+// A board's pseudo-terminal is what tolvy draws a caller's screen on.
+ConnectionRoute PosixDoorHost::connectionRoute() {
+  return ConnectionRoute::terminal;
 }
 
 DoorResult<TolvyEnd> PosixDoorHost::runTolvy(const TolvyStart& start) {

@@ -30,7 +30,8 @@ class PosixDoorHost final : public DoorHost {
   DoorStatus checkRegularFile(std::string_view path) override;
   DoorResult<std::vector<std::string>> directoryEntries(std::string_view directory) override;
   DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) override;
-  DoorResult<std::string> makePrivateCopy(std::string_view bytes) override;
+  DoorResult<std::string> makePrivateCopy(std::string_view ledgerDirectory,
+                                          std::string_view bytes) override;
   void removePrivateCopy() override;
   DoorResult<LogFile> openLog(std::string_view path) override;
   DoorStatus appendLog(LogFile log, std::string_view line) override;
@@ -38,6 +39,8 @@ class PosixDoorHost final : public DoorHost {
   void writeStandardOutput(std::string_view text) override;
   HandleKind standardHandle(int which) override;
   HandleKind connectionKind(Connection connection) override;
+  std::string connectionName(Connection connection) override;
+  ConnectionRoute connectionRoute() override;
   DoorResult<TolvyEnd> runTolvy(const TolvyStart& start) override;
   DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
                                             ConnectionRules& rules) override;

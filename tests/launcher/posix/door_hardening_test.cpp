@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "launcher/run_log.h"
-#include "tests/launcher/door_board.h"
+#include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/socket_board.h"
 #include "tests/support/wait_until.h"

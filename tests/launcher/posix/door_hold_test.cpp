@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "tests/launcher/door_board.h"
+#include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
 

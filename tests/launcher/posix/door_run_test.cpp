@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <future>
 
-#include "tests/launcher/door_board.h"
+#include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 
 namespace tolvy::testing {

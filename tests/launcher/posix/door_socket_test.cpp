@@ -6,7 +6,7 @@
 
 #include "launcher/drop_lines.h"
 #include "launcher/run_log.h"
-#include "tests/launcher/door_board.h"
+#include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/socket_board.h"
 

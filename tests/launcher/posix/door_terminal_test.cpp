@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/launcher/door_board.h"
+#include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
 #include "tests/support/wait_until.h"

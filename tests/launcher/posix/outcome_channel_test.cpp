@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "tests/launcher/door_board.h"
+#include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 
 namespace tolvy::testing {

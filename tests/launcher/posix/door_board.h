@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/launcher/door_log.h"
 #include "tests/support/binary_run.h"
 
 namespace tolvy::testing {
@@ -58,8 +59,5 @@ class DoorBoard {
   TempDirectory nodes_;
   std::string copyArea_;  // a short path of DOS names, as the launcher takes a TMPDIR
 };
-
-/// The log line's fields after its time, which the line must begin with.
-std::string withoutTime(const std::string& line);
 
 }  // namespace tolvy::testing

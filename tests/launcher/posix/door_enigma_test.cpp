@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "launcher/drop_lines.h"
-#include "tests/launcher/door_board.h"
+#include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 
 namespace tolvy::testing {

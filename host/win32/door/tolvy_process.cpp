@@ -1,0 +1,290 @@
+#include "host/win32/door/tolvy_process.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "host/win32/door/door_text.h"
+#include "host/win32/door/owned_handle.h"
+#include "host/win32/door/wait_time.h"
+
+namespace tolvy::host {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kOutcomeVariable = "TOLVY_OUTCOME_FD=";
+// The outcome line is short: a writer that sends more is not tolvy.
+constexpr DWORD kLongestOutcome = 4096;
+constexpr DWORD kPipeBuffer = 64 * 1024;
+// After tolvy has ended: how long its last bytes may take to come out of the pipe (a
+// program it started may hold the pipe open longer), and to reach a caller who reads nothing.
+constexpr auto kDrainTime = std::chrono::seconds(2);
+constexpr auto kSendTime = std::chrono::seconds(10);
+
+std::optional<std::string> lastLine(const std::string& bytes) {
+  std::string_view text = bytes;
+  if (!text.ends_with('\n')) return std::nullopt;  // a line cut short says nothing
+  text.remove_suffix(1);
+  const std::size_t start = text.rfind('\n');
+  return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
+}
+
+std::string readWhatIsThere(HANDLE pipe) {
+  std::string bytes;
+  char buffer[512];
+  while (bytes.size() < kLongestOutcome) {
+    DWORD waiting = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
+    DWORD got = 0;
+    if (!::ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) ||
+        got == 0) {
+      break;
+    }
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+// A copy of the handle that the child inherits, or the null device where the board left the
+// handle closed; the launcher's own stays as the board gave it.
+OwnedHandle inheritable(HANDLE handle, DWORD access) {
+  HANDLE copy = nullptr;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+      ::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE,
+                        DUPLICATE_SAME_ACCESS)) {
+    return OwnedHandle(copy);
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return OwnedHandle(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, 0, nullptr));
+}
+
+OwnedHandle nullDevice(DWORD access) {
+  return inheritable(nullptr, access);
+}
+
+struct ChildHandles {
+  OwnedHandle input;
+  OwnedHandle output;
+  OwnedHandle error;
+};
+
+// The pipe on which tolvy hands its outcome over.
+struct OutcomePipe {
+  OwnedHandle read;
+  OwnedHandle write;  // inherited by tolvy alone
+};
+
+DoorStatus openOutcomePipe(OutcomePipe& pipe, const std::string& program) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!::CreatePipe(&read, &write, &inherit, 0)) return systemFailure(program, ::GetLastError());
+  pipe.read.reset(read);
+  pipe.write.reset(write);
+  ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  return std::nullopt;
+}
+
+// The handles tolvy inherits, and only those: the caller's socket and every other handle of
+// the launcher stay out of its reach.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_ = std::make_unique<char[]>(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.get());
+    if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                     handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      ::DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~InheritedHandles() {
+    if (list_ != nullptr) ::DeleteProcThreadAttributeList(list_);
+  }
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::unique_ptr<char[]> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+std::vector<HANDLE> distinct(std::initializer_list<HANDLE> handles) {
+  std::vector<HANDLE> result;
+  for (HANDLE handle : handles) {
+    if (handle != nullptr && std::find(result.begin(), result.end(), handle) == result.end()) {
+      result.push_back(handle);
+    }
+  }
+  return result;
+}
+
+DoorResult<OwnedHandle> startTolvy(const TolvyStart& start, const ChildHandles& handles,
+                                   HANDLE outcome) {
+  std::vector<std::string> environment = start.environment;
+  std::erase_if(environment,
+                [](const std::string& entry) { return entry.starts_with(kOutcomeVariable); });
+  environment.push_back(std::string(kOutcomeVariable) +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(outcome)));
+  std::wstring block = environmentBlock(environment);
+  const std::wstring program = wideFromUtf8(start.program);
+  std::wstring commandLine = tolvyCommandLine(program, start.arguments);
+  const bool searchPath = start.program.find_first_of("\\/:") == std::string::npos;
+
+  const InheritedHandles inherited(
+      distinct({handles.input.get(), handles.output.get(), handles.error.get(), outcome}));
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = handles.input.get();
+  startup.StartupInfo.hStdOutput = handles.output.get();
+  startup.StartupInfo.hStdError = handles.error.get();
+  startup.lpAttributeList = inherited.list();
+  // tolvy shares the launcher's console, so that its events reach tolvy too; a launcher
+  // without one (started by a service) opens none for it.
+  DWORD flags = CREATE_UNICODE_ENVIRONMENT | (::GetConsoleCP() != 0 ? 0 : DETACHED_PROCESS);
+  if (inherited.list() != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(searchPath ? nullptr : program.c_str(), commandLine.data(), nullptr,
+                        nullptr, TRUE, flags, block.data(), wideFromUtf8(start.directory).c_str(),
+                        &startup.StartupInfo, &started)) {
+    return systemFailure(start.program, ::GetLastError());
+  }
+  ::CloseHandle(started.hThread);
+  return OwnedHandle(started.hProcess);
+}
+
+// How tolvy ended. A console event ends it as Windows' own handler would; the event is the
+// one the launcher saw on the same console, or a close where it saw none yet.
+TolvyEnd endOf(HANDLE process, OutcomePipe& outcome, const EndEvents& events) {
+  DWORD code = 0;
+  ::GetExitCodeProcess(process, &code);
+  TolvyEnd end;
+  if (code == kEndedByConsoleEvent) {
+    end.signal = events.pending() != 0 ? events.pending() : endEventOf(CTRL_CLOSE_EVENT);
+  } else {
+    end.exitStatus = static_cast<int>(code);
+  }
+  end.outcome = lastLine(readWhatIsThere(outcome.read.get()));
+  return end;
+}
+
+// tolvy's standard output and error: a pipe whose far end the launcher reads overlapped,
+// so that the wait can end with tolvy even while a program it started keeps the pipe open.
+struct OutputPipe {
+  OwnedHandle read;
+  OwnedHandle write;  // tolvy's end
+};
+
+DoorStatus openOutputPipe(OutputPipe& pipe, const std::string& program) {
+  static std::atomic<unsigned> made{0};
+  const std::wstring name = L"\\\\.\\pipe\\tolvy-door-" + std::to_wstring(::GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(made++);
+  pipe.read.reset(::CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kPipeBuffer,
+      kPipeBuffer, 0, nullptr));
+  if (!pipe.read) return systemFailure(program, ::GetLastError());
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  pipe.write.reset(
+      ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr));
+  if (!pipe.write) return systemFailure(program, ::GetLastError());
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::wstring tolvyCommandLine(std::wstring_view program,
+                              const std::vector<std::string>& arguments) {
+  std::wstring line = program.find_first_of(L" \t") != std::wstring_view::npos
+                          ? L"\"" + std::wstring(program) + L"\""
+                          : std::wstring(program);
+  for (const std::string& argument : arguments) line += L" " + wideFromUtf8(argument);
+  return line;
+}
+
+DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndEvents& events) {
+  OutcomePipe outcome;
+  if (DoorStatus failed = openOutcomePipe(outcome, start.program)) return *failed;
+  const ChildHandles handles{start.inputFromNullDevice
+                                 ? nullDevice(GENERIC_READ)
+                                 : inheritable(::GetStdHandle(STD_INPUT_HANDLE), GENERIC_READ),
+                             inheritable(::GetStdHandle(STD_OUTPUT_HANDLE), GENERIC_WRITE),
+                             inheritable(::GetStdHandle(STD_ERROR_HANDLE), GENERIC_WRITE)};
+  DoorResult<OwnedHandle> process = startTolvy(start, handles, outcome.write.get());
+  outcome.write.reset();
+  if (!process.ok()) return process.failure();
+  ::WaitForSingleObject(process.value().get(), INFINITE);
+  return endOf(process.value().get(), outcome, events);
+}
+
+DoorResult<TolvyEnd> runTolvyOnPipe(const TolvyStart& start, CallerLink& caller,
+                                    ConnectionRules& rules, EndEvents& events) {
+  OutcomePipe outcome;
+  if (DoorStatus failed = openOutcomePipe(outcome, start.program)) return *failed;
+  OutputPipe output;
+  if (DoorStatus failed = openOutputPipe(output, start.program)) return *failed;
+  ChildHandles handles{nullDevice(GENERIC_READ), std::move(output.write), OwnedHandle()};
+  handles.error = inheritable(handles.output.get(), GENERIC_WRITE);
+  const DoorResult<OwnedHandle> process = startTolvy(start, handles, outcome.write.get());
+  outcome.write.reset();
+  handles.output.reset();
+  handles.error.reset();
+  if (!process.ok()) return process.failure();
+  const HANDLE child = process.value().get();
+
+  OVERLAPPED reading{};
+  const OwnedHandle readDone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  reading.hEvent = readDone.get();
+  char buffer[4096];
+  bool ended = false;
+  bool callerThere = true;
+  std::optional<Clock::time_point> drainUntil;
+  for (;;) {
+    ::ResetEvent(readDone.get());
+    DWORD got = 0;
+    if (!::ReadFile(output.read.get(), buffer, sizeof buffer, nullptr, &reading) &&
+        ::GetLastError() != ERROR_IO_PENDING) {
+      break;  // the pipe's far end is closed: every byte is out
+    }
+    bool done = false;
+    while (!done) {
+      const HANDLE waits[2] = {readDone.get(), child};
+      const DWORD waited =
+          ended ? ::WaitForSingleObject(readDone.get(), millisecondsUntil(*drainUntil))
+                : ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      if (waited == WAIT_OBJECT_0) {
+        done = true;
+      } else if (!ended && waited == WAIT_OBJECT_0 + 1) {
+        ended = true;
+        drainUntil = Clock::now() + kDrainTime;
+      } else {
+        ::CancelIoEx(output.read.get(), &reading);
+        done = true;
+      }
+    }
+    const bool read = ::GetOverlappedResult(output.read.get(), &reading, &got, TRUE) != 0;
+    if (read && got > 0 && callerThere) {
+      std::string bytes;
+      rules.toCaller(std::string_view(buffer, got), bytes);
+      callerThere = !caller.send(bytes, Clock::now() + kSendTime);
+    }
+    if (!read || (ended && Clock::now() >= *drainUntil)) break;
+  }
+  ::WaitForSingleObject(child, INFINITE);
+  TolvyEnd end = endOf(child, outcome, events);
+  end.callerHungUp = !callerThere;
+  return end;
+}
+
+}  // namespace tolvy::host
