@@ -22,7 +22,6 @@ namespace tolvy::launcher {
 namespace {
 
 constexpr std::string_view kComspec = "COMSPEC=";
-constexpr std::string_view kOutcomeVariable = "TOLVY_OUTCOME_FD=";
 constexpr std::string_view kTerm = "TERM=";
 // A terminal type every caller's terminal program takes, where the board names none.
 constexpr std::string_view kDefaultTerm = "ansi";
@@ -207,7 +206,7 @@ class DoorRun {
     std::optional<std::string> boardTerm;
     std::vector<std::string> environment;
     for (const std::string& entry : host_.environment()) {
-      if (entry.starts_with(kComspec) || entry.starts_with(kOutcomeVariable)) continue;
+      if (entry.starts_with(kComspec)) continue;
       if (entry.starts_with(kTerm) && setsTerm) {
         boardTerm = entry.substr(kTerm.size());
         continue;

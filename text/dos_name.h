@@ -4,6 +4,7 @@
 // rules of the run time and by the hosts' mapping of DOS names onto host names. Bytes only:
 // no locale is consulted.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,21 @@ inline std::optional<std::string> dosNamePart(std::string_view part) {
     }
   }
   return result;
+}
+
+/// The name of a directory made for one run's private copy of a drop file: "TV", then nine
+/// of the 36 digits and capitals drawn from the number, the dot of an 8.3 name after the
+/// sixth ("TV000000.000" for 0, "TVZ00000.000" for 35). Upper case, so that no entry can match
+/// tolvy's upper-cased name more exactly; 36^9 names, more than any local user can fill.
+inline std::string privateCopyName(std::uint64_t draw) {
+  constexpr std::string_view kSymbols = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name = "TV";
+  for (int i = 0; i < 9; ++i) {
+    if (i == 6) name += '.';
+    name += kSymbols[draw % kSymbols.size()];
+    draw /= kSymbols.size();
+  }
+  return name;
 }
 
 }  // namespace tolvy::text

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/outcome_channel.h"
 #include "host/posix/errno_map.h"
 #include "host/posix/terminal_mode.h"
 
@@ -39,7 +40,7 @@ sigset_t endSignals() {
 // The descriptor a launcher named for the run's outcome, or -1. It is kept from the
 // command interpreter, which has no business with it.
 int outcomeDescriptor() {
-  const char* value = std::getenv("TOLVY_OUTCOME_FD");
+  const char* value = std::getenv(std::string(kOutcomeVariable).c_str());
   if (value == nullptr || *value == '\0') return -1;
   const std::string_view text(value);
   int fd = -1;

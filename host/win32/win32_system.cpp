@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/outcome_channel.h"
 #include "host/win32/console_events.h"
 #include "host/win32/win32_console.h"
 #include "host/win32/win32_errors.h"
@@ -53,7 +54,8 @@ void letChildrenInherit(DWORD which) {
 // with this one.
 HANDLE outcomeHandle() {
   wchar_t value[32];
-  const DWORD length = ::GetEnvironmentVariableW(L"TOLVY_OUTCOME_FD", value, 32);
+  const std::wstring name(kOutcomeVariable.begin(), kOutcomeVariable.end());
+  const DWORD length = ::GetEnvironmentVariableW(name.c_str(), value, 32);
   if (length == 0 || length >= 32) return nullptr;
   std::uintptr_t number = 0;
   for (DWORD i = 0; i < length; ++i) {

@@ -47,17 +47,6 @@ bool isFitBase(const std::string& base) {
   return ::access(base.c_str(), W_OK | X_OK) == 0;
 }
 
-// Upper case, so that no entry can match tolvy's upper-cased name more exactly.
-std::string uniqueName(std::mt19937_64& random) {
-  constexpr std::string_view kSymbols = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::uniform_int_distribution<std::size_t> pick(0, kSymbols.size() - 1);
-  std::string name = "TV";
-  for (int i = 0; i < 6; ++i) name += kSymbols[pick(random)];
-  name += '.';
-  for (int i = 0; i < 3; ++i) name += kSymbols[pick(random)];
-  return name;
-}
-
 std::string joined(const std::string& base, const std::string& name) {
   return base.ends_with('/') ? base + name : base + "/" + name;
 }
@@ -75,7 +64,7 @@ DoorResult<std::string> PrivateCopy::make(const std::string& base, std::string_v
   std::random_device seed;
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   for (int attempt = 0;; ++attempt) {
-    std::string candidate = joined(base, uniqueName(random));
+    std::string candidate = joined(base, text::privateCopyName(random()));
     if (::mkdir(candidate.c_str(), 0700) == 0) {
       directory_ = std::move(candidate);
       break;

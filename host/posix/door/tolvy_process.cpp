@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "host/outcome_channel.h"
 #include "host/posix/door/board_files.h"
 #include "host/posix/door/descriptor.h"
 #include "host/posix/door/spawn_setup.h"
@@ -22,7 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kOutcomeVariable = "TOLVY_OUTCOME_FD=";
 // The outcome line is short: a writer that sends more is not tolvy.
 constexpr std::size_t kLongestOutcome = 4096;
 // What the relay holds for a caller who reads slowly before it stops reading tolvy.
@@ -40,14 +40,6 @@ int aboveStandardHandles(int fd) {
   const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   ::close(fd);
   return moved;
-}
-
-std::optional<std::string> lastLine(const std::string& bytes) {
-  std::string_view text = bytes;
-  if (!text.ends_with('\n')) return std::nullopt;  // a line cut short says nothing
-  text.remove_suffix(1);
-  const std::size_t start = text.rfind('\n');
-  return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
 }
 
 std::string readWhatIsThere(int fd) {
@@ -82,8 +74,8 @@ DoorStatus openOutcomePipe(OutcomePipe& pipe, const std::string& program) {
 DoorResult<pid_t> spawnTolvy(const TolvyStart& start, SpawnSetup& setup, int outcomeFd) {
   std::vector<std::string> environment = start.environment;
   std::erase_if(environment,
-                [](const std::string& entry) { return entry.starts_with(kOutcomeVariable); });
-  environment.push_back(std::string(kOutcomeVariable) + std::to_string(outcomeFd));
+                [](const std::string& entry) { return isOutcomeVariableEntry(entry); });
+  environment.push_back(outcomeVariableEntry(std::to_string(outcomeFd)));
   std::vector<std::string> arguments{start.program};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
   posix_spawn_file_actions_addchdir_np(&setup.actions, start.directory.c_str());
@@ -127,7 +119,7 @@ TolvyEnd reap(pid_t child, OutcomePipe& outcome) {
   TolvyEnd end;
   if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
-  end.outcome = lastLine(readWhatIsThere(outcome.read.get()));
+  end.outcome = lastOutcomeLine(readWhatIsThere(outcome.read.get()));
   return end;
 }
 

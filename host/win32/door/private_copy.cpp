@@ -4,6 +4,7 @@
 
 #include "host/win32/door/board_files.h"
 #include "host/win32/door/door_text.h"
+#include "text/dos_name.h"
 
 namespace tolvy::host {
 namespace {
@@ -12,18 +13,6 @@ constexpr int kNameAttempts = 100;
 constexpr std::wstring_view kCopyName = L"DOOR.SYS";
 
 }  // namespace
-
-// Upper case, so that no entry can match tolvy's upper-cased name more exactly.
-std::string privateCopyName(unsigned long long draw) {
-  constexpr std::string_view kSymbols = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string name = "TV";
-  for (int i = 0; i < 9; ++i) {
-    if (i == 6) name += '.';
-    name += kSymbols[draw % kSymbols.size()];
-    draw /= kSymbols.size();
-  }
-  return name;
-}
 
 DoorResult<std::string> PrivateCopy::make(std::string_view ledgerDirectory,
                                           std::string_view bytes) {
@@ -34,7 +23,7 @@ DoorResult<std::string> PrivateCopy::make(std::string_view ledgerDirectory,
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   std::string name;
   for (int attempt = 0;; ++attempt) {
-    name = privateCopyName(random());
+    name = text::privateCopyName(random());
     const std::wstring candidate = base + wideFromUtf8(name);
     if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
       directory_ = candidate;

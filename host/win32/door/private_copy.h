@@ -33,7 +33,4 @@ class PrivateCopy {
   OwnedHandle fileHandle_;
 };
 
-/// A directory name TVxxxxxx.xxx of nine characters drawn from the 36 digits and capitals.
-std::string privateCopyName(unsigned long long draw);
-
 }  // namespace tolvy::host

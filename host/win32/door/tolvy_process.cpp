@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "host/outcome_channel.h"
 #include "host/win32/door/door_text.h"
 #include "host/win32/door/owned_handle.h"
 #include "host/win32/door/wait_time.h"
@@ -14,7 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kOutcomeVariable = "TOLVY_OUTCOME_FD=";
 // The outcome line is short: a writer that sends more is not tolvy.
 constexpr DWORD kLongestOutcome = 4096;
 constexpr DWORD kPipeBuffer = 64 * 1024;
@@ -22,14 +22,6 @@ constexpr DWORD kPipeBuffer = 64 * 1024;
 // program it started may hold the pipe open longer), and to reach a caller who reads nothing.
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kSendTime = std::chrono::seconds(10);
-
-std::optional<std::string> lastLine(const std::string& bytes) {
-  std::string_view text = bytes;
-  if (!text.ends_with('\n')) return std::nullopt;  // a line cut short says nothing
-  text.remove_suffix(1);
-  const std::size_t start = text.rfind('\n');
-  return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
-}
 
 std::string readWhatIsThere(HANDLE pipe) {
   std::string bytes;
@@ -133,9 +125,9 @@ DoorResult<OwnedHandle> startTolvy(const TolvyStart& start, const ChildHandles& 
                                    HANDLE outcome) {
   std::vector<std::string> environment = start.environment;
   std::erase_if(environment,
-                [](const std::string& entry) { return entry.starts_with(kOutcomeVariable); });
-  environment.push_back(std::string(kOutcomeVariable) +
-                        std::to_string(reinterpret_cast<std::uintptr_t>(outcome)));
+                [](const std::string& entry) { return isOutcomeVariableEntry(entry); });
+  environment.push_back(
+      outcomeVariableEntry(std::to_string(reinterpret_cast<std::uintptr_t>(outcome))));
   std::wstring block = environmentBlock(environment);
   const std::wstring program = wideFromUtf8(start.program);
   std::wstring commandLine = tolvyCommandLine(program, start.arguments);
@@ -175,7 +167,7 @@ TolvyEnd endOf(HANDLE process, OutcomePipe& outcome, const EndEvents& events) {
   } else {
     end.exitStatus = static_cast<int>(code);
   }
-  end.outcome = lastLine(readWhatIsThere(outcome.read.get()));
+  end.outcome = lastOutcomeLine(readWhatIsThere(outcome.read.get()));
   return end;
 }
 

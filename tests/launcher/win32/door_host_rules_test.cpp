@@ -82,12 +82,6 @@ TEST(EndEvents, RecordTheFirstEndingEventAndGiveItOnce) {
   EXPECT_EQ(events.take(), 0);
 }
 
-TEST(PrivateCopyName, IsADosNameOfNineDrawnCharacters) {
-  EXPECT_EQ(privateCopyName(0), "TV000000.000");
-  EXPECT_EQ(privateCopyName(35), "TVZ00000.000");
-  EXPECT_EQ(privateCopyName(~0ull).size(), 12u);
-}
-
 TEST(TolvyCommandLine, QuotesAProgramWithABlankAndJoinsTheArgumentsAsTheyStand) {
   EXPECT_EQ(tolvyCommandLine(L"C:\\TOLVY\\tolvy.exe", {"TV000000.000\\DOOR.SYS"}),
             L"C:\\TOLVY\\tolvy.exe TV000000.000\\DOOR.SYS");
