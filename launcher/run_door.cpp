@@ -251,6 +251,14 @@ class DoorRun {
     state_.status = meaning.status;
     state_.endingSignal = ended.signal;
     for (auto& field : meaning.fields) state_.entry.fields.push_back(std::move(field));
+    // A signal that came as tolvy was ending, too late to end it, still ends the launcher,
+    // after the log line and the copy, instead of the hold.
+    if (state_.endingSignal == 0) {
+      if (const int signal = host_.takeEndSignal(); signal != 0) {
+        state_.endingSignal = signal;
+        state_.entry.fields.emplace_back("signal", host_.signalName(signal));
+      }
+    }
     // What tolvy's own handles were, as its closing prompt asks.
     const bool onTerminal = route == host::ConnectionRoute::terminal;
     host::HandleKind input = host_.standardHandle(0);

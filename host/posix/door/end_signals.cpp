@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace tolvy::host {
 namespace {
@@ -52,10 +53,23 @@ int EndSignals::take() {
 }
 
 int EndSignals::takeEnding() {
+  if (kept_ != 0) return std::exchange(kept_, 0);
   for (;;) {
     const int signal = take();
     if (signal != SIGCHLD) return signal;
   }
+}
+
+void EndSignals::passedOn(int signal) {
+  passedOn_ = signal;
+}
+
+void EndSignals::keep(int signal) {
+  if (signal != SIGINT && kept_ == 0) kept_ = signal;
+}
+
+void EndSignals::keepWhatTolvyOutlived() {
+  keep(std::exchange(passedOn_, 0));
 }
 
 void EndSignals::endBy(int signal) {

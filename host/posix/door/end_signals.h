@@ -22,14 +22,24 @@ class EndSignals {
   int descriptor() const { return fd_; }
   /// The next signal that came (SIGCHLD among them), 0 when none is waiting.
   int take();
-  /// The next signal that came other than SIGCHLD, 0 when none is waiting.
+  /// The next signal that came other than SIGCHLD, a kept one first; 0 when none is waiting.
   int takeEnding();
+  /// Notes a signal passed on to tolvy, which may live on after it.
+  void passedOn(int signal);
+  /// Keeps a signal that came once tolvy had ended, for takeEnding. The launcher ends by the
+  /// first one kept.
+  void keep(int signal);
+  /// Keeps the signal last passed on to tolvy, which has ended by itself all the same; Ctrl-C
+  /// (SIGINT), which tolvy ignores for the whole run, goes no further than tolvy.
+  void keepWhatTolvyOutlived();
   /// Ends the process by the signal, as if it had never been held.
   [[noreturn]] void endBy(int signal);
 
  private:
   sigset_t held_{};
   int fd_ = -1;
+  int passedOn_ = 0;
+  int kept_ = 0;
 };
 
 /// "SIGHUP", "SIGRTMIN+2"; "signal N" for a number with no name.

@@ -99,26 +99,35 @@ bool hasExited(pid_t child) {
          info.si_pid == child;
 }
 
-// Takes the signals that came: SIGCHLD says whether tolvy has ended, every other one goes on
-// to tolvy while it runs.
+// Takes the signals that came: SIGCHLD says whether tolvy has ended; every other one goes on
+// to tolvy while it runs, and is kept for the launcher to end by once tolvy has ended.
 bool passSignalsOn(EndSignals& signals, pid_t child, bool ended) {
   for (int signal = signals.take(); signal != 0; signal = signals.take()) {
     if (signal == SIGCHLD) {
       ended = ended || hasExited(child);
     } else if (!ended) {
       ::kill(child, signal);
+      signals.passedOn(signal);
+    } else {
+      signals.keep(signal);
     }
   }
   return ended || hasExited(child);
 }
 
-TolvyEnd reap(pid_t child, OutcomePipe& outcome) {
+// How tolvy ended. A signal passed on to it that it outlived, since it came as tolvy was
+// ending, is kept for the launcher to end by.
+TolvyEnd reap(pid_t child, OutcomePipe& outcome, EndSignals& signals) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   TolvyEnd end;
   if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  if (WIFSIGNALED(status)) {
+    end.signal = WTERMSIG(status);
+  } else {
+    signals.keepWhatTolvyOutlived();
+  }
   end.outcome = lastOutcomeLine(readWhatIsThere(outcome.read.get()));
   return end;
 }
@@ -318,7 +327,7 @@ DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndSigna
     pollFor(fds, std::nullopt);
     ended = passSignalsOn(signals, child.value(), ended);
   }
-  return reap(child.value(), outcome);
+  return reap(child.value(), outcome, signals);
 }
 
 DoorResult<TolvyEnd> runTolvyOnTerminal(const TolvyStart& start, int connection,
@@ -345,7 +354,7 @@ DoorResult<TolvyEnd> runTolvyOnTerminal(const TolvyStart& start, int connection,
   ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
   const NonBlocking connectionMode(connection);
   const bool hungUp = TerminalRelay(controller, connection, rules, signals, child.value()).run();
-  TolvyEnd end = reap(child.value(), outcome);
+  TolvyEnd end = reap(child.value(), outcome, signals);
   end.callerHungUp = hungUp;
   return end;
 }

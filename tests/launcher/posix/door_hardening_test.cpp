@@ -313,5 +313,41 @@ TEST(DoorHardening, EverySignalThatEndsTheLauncherRemovesTheCopyAndLeavesTheLogL
   }
 }
 
+// A signal that comes as tolvy is ending reaches it too late to end it; the launcher ends by it
+// after its log line, as a board that sent it asks, and holds no screen. Ctrl-C (SIGINT), which
+// tolvy ignores for the whole run as DOS does, goes no further than tolvy.
+TEST(DoorHardening, ASignalTolvyOutlivesEndsTheLauncherUnlessItIsCtrlC) {
+  struct Case {
+    int signal;
+    int exitStatus;
+    std::string logged;  // what the log line ends with
+  } cases[] = {
+      {SIGTERM, 128 + SIGTERM, " report=\".5 2\" signal=\"SIGTERM\""},
+      {SIGHUP, 128 + SIGHUP, " report=\".5 2\" signal=\"SIGHUP\""},
+      {SIGINT, 0, " report=\".5 2\""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string("SIG") + ::sigabbrev_np(c.signal);
+    SCOPED_TRACE(name);
+    // Outlives the signal it sends its launcher, as a tolvy that is past its last statement.
+    const StandInTolvy tolvy("trap '' " + name.substr(3) +
+                             "; echo 'report .5 2 ledger=replaced' >&\"$TOLVY_OUTCOME_FD\"; "
+                             "kill -" +
+                             name.substr(3) + " $PPID; sleep 0.2");
+    DoorBoard board;
+    board.writeDropFile("node1/DOOR.SYS", dropFileBytes(52, "Ann", "20", "10"));
+    const RunResult result = runLauncher(tolvy.launcher(), board, {board.pathOf("node1/DOOR.SYS")},
+                                         board.environment(), {.standardInput = ""});
+    if (c.exitStatus > 128) {
+      EXPECT_EQ(result.signal, c.exitStatus - 128);
+    } else {
+      EXPECT_EQ(result.exitCode, c.exitStatus);
+    }
+    EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
+    const std::string line = lastLogLine(board);
+    EXPECT_TRUE(line.ends_with(c.logged)) << line;
+  }
+}
+
 }  // namespace
 }  // namespace tolvy::testing
