@@ -362,10 +362,14 @@ int runDoorCommand(std::span<const std::string> arguments, host::DoorHost& host)
     }
     return runDoor(command.options, host);
   } catch (const UsageError& error) {
-    host.writeStandardError(std::string("tolvy-door: ") + error.what() +
-                            "\nTry 'tolvy-door --help'.\n");
-  } catch (...) {
+    // The board may show it the caller: one line, whatever bytes the arguments held.
+    host.writeStandardError("tolvy-door: " +
+                            screenMessage(std::string(error.what()) + "; see tolvy-door --help") +
+                            "\n");
+  } catch (const std::bad_alloc&) {
     host.writeStandardError("tolvy-door: out of memory\n");
+  } catch (...) {
+    host.writeStandardError("tolvy-door: internal error\n");
   }
   return kNotRun;
 }

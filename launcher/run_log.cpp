@@ -73,14 +73,17 @@ std::string logLine(const LogEntry& entry) {
   return line;
 }
 
-std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason) {
-  std::string message =
-      screenSafe(std::string(what) + " " + std::string(path) + ": " + std::string(reason));
+std::string screenMessage(std::string_view text) {
+  std::string message = screenSafe(text);
   if (message.size() <= kLongestMessage) return message;
   // What was refused comes first and why last: the middle, most often a long path, goes.
   constexpr std::size_t kHead = 60;
   const std::size_t tail = kLongestMessage - kHead - kLeftOut.size();
   return message.substr(0, kHead) + std::string(kLeftOut) + message.substr(message.size() - tail);
+}
+
+std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason) {
+  return screenMessage(std::string(what) + " " + std::string(path) + ": " + std::string(reason));
 }
 
 std::string launchMessage(std::string_view what, const host::DoorFailure& failure) {

@@ -35,9 +35,12 @@ struct LogEntry {
 /// calls="2060" messages="10" report="4.854369E-03 206"
 std::string logLine(const LogEntry& entry);
 
-/// A message of the launcher's own, one line fit for a caller's screen and the log alike:
-/// 7-bit printable bytes only (others shown as '?'), at most kLongestMessage bytes, its
-/// middle left out ("...") when it would be longer. "WHAT PATH: REASON".
+/// The text as one line fit for a caller's screen and the log alike: 7-bit printable bytes
+/// only (others shown as '?'), at most kLongestMessage bytes, its middle left out ("...")
+/// when it would be longer.
+std::string screenMessage(std::string_view text);
+
+/// A message of the launcher's own, as screenMessage makes it: "WHAT PATH: REASON".
 std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason);
 /// The same for a failure of the host, its refusal in words.
 std::string launchMessage(std::string_view what, const host::DoorFailure& failure);

@@ -200,18 +200,18 @@ TEST(DoorRun, ItsOwnErrorsExitWithTwoNameThePathAndRunNoTolvy) {
        "cannot use the ledger directory " + board.ledger().pathOf("plain-file") +
            ": Not a directory",
        true},
-      {"no drop file", {}, "no drop file given\nTry 'tolvy-door --help'.", false},
+      {"no drop file", {}, "no drop file given; see tolvy-door --help", false},
       {"two drop files",
        {dropFile, dropFile},
-       "more than one drop file: " + dropFile + " and " + dropFile + "\nTry 'tolvy-door --help'.",
+       "more than one drop file: " + dropFile + " and " + dropFile + "; see tolvy-door --help",
        false},
       {"an unknown option",
        {"--nowait", dropFile},
-       "unknown option --nowait\nTry 'tolvy-door --help'.",
+       "unknown option --nowait; see tolvy-door --help",
        false},
       {"an option without its value",
        {dropFile, "--dir"},
-       "--dir needs a value\nTry 'tolvy-door --help'.",
+       "--dir needs a value; see tolvy-door --help",
        false},
   };
   for (const Case& c : cases) {
@@ -230,6 +230,22 @@ TEST(DoorRun, ItsOwnErrorsExitWithTwoNameThePathAndRunNoTolvy) {
     }
   }
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
+}
+
+// Synchronet shows the launcher's standard error to the caller: whatever bytes an argument
+// holds, a usage error is one short line of 7-bit text.
+TEST(DoorRun, AUsageErrorIsOneLineFitForTheCallersScreen) {
+  DoorBoard board;
+  const std::string hostile = "a\x1b[2Jb" + std::string(300, 'x') + "\xff";
+  const RunResult result = board.run({"--" + hostile});
+  EXPECT_EQ(result.exitCode, 2);
+  const std::string& error = result.standardError;
+  ASSERT_TRUE(error.starts_with("tolvy-door: unknown option --a?[2Jb")) << error;
+  EXPECT_TRUE(error.ends_with("; see tolvy-door --help\n")) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1);
+  EXPECT_LE(error.size(), std::string("tolvy-door: \n").size() + 160);
+  EXPECT_TRUE(
+      std::all_of(error.begin(), error.end() - 1, [](char c) { return c >= 0x20 && c < 0x7F; }));
 }
 
 TEST(DoorRun, ALogItCannotWriteIsAWarningAndTheRunStillHappens) {
