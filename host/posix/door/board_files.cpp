@@ -20,6 +20,20 @@ DoorFailure refused(Refusal refusal, std::string_view path) {
   return DoorFailure{.refusal = refusal, .path = std::string(path), .reason = ""};
 }
 
+// Opening some devices does something of its own, and a terminal may become the launcher's
+// controlling terminal: what is there is looked at before it is opened, and the open that
+// follows (O_NONBLOCK, O_NOCTTY) only guards against an entry changed in between.
+constexpr int kBoardFileFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Nothing when the entry is missing or a regular file or directory (the open tells those
+// apart), else the refusal of anything else.
+DoorStatus refuseSpecialFile(const struct stat& status, std::string_view path) {
+  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)) {
+    return std::nullopt;
+  }
+  return refused(Refusal::notRegular, path);
+}
+
 // The file opened after a walk from the root that follows no symbolic link, with its
 // directory: a link planted anywhere on the way cannot lead the walk elsewhere.
 struct WalkedOpen {
@@ -53,8 +67,11 @@ DoorResult<WalkedOpen> openWithoutLinks(std::string_view path) {
     directory = std::move(next);
   }
   const std::string name(parts.back());
-  Descriptor file(
-      ::openat(directory.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status {};
+  if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (DoorStatus special = refuseSpecialFile(status, path)) return *special;
+  }
+  Descriptor file(::openat(directory.get(), name.c_str(), kBoardFileFlags | O_NOFOLLOW));
   if (file.get() < 0) {
     const int reason = errno;
     if (reason == ELOOP) return refused(Refusal::throughLink, path);
@@ -67,7 +84,11 @@ DoorResult<WalkedOpen> openWithoutLinks(std::string_view path) {
 DoorResult<WalkedOpen> openFollowingLinks(std::string_view path, bool withDirectory) {
   const std::string whole(path);
   WalkedOpen opened;
-  opened.file = Descriptor(::open(whole.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (::stat(whole.c_str(), &status) == 0) {
+    if (DoorStatus special = refuseSpecialFile(status, path)) return *special;
+  }
+  opened.file = Descriptor(::open(whole.c_str(), kBoardFileFlags));
   if (opened.file.get() < 0) {
     const int reason = errno;
     if (reason == ENOENT) return DoorFailure{Refusal::missing, whole, strerror(reason)};
@@ -166,10 +187,15 @@ DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) {
 }
 
 DoorResult<int> openLogFile(std::string_view path) {
-  // Without blocking: a FIFO with no reader answers at once, and a device is refused once
-  // looked at.
-  Descriptor log(::open(std::string(path).c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644));
+  // A FIFO or a device there is refused before it is opened; the open itself neither blocks
+  // nor takes a terminal, should one be put there in between.
+  struct stat existing {};
+  if (::lstat(std::string(path).c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
+    if (DoorStatus special = refuseSpecialFile(existing, path)) return *special;
+  }
+  Descriptor log(
+      ::open(std::string(path).c_str(),
+             O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (log.get() < 0) {
     const int reason = errno;
     if (reason == ELOOP) return refused(Refusal::throughLink, path);
