@@ -36,6 +36,7 @@ EndSignals::EndSignals() {
   setDisposition(SIGPIPE, SIG_IGN);
   setDisposition(SIGXFSZ, SIG_IGN);
   fd_ = ::signalfd(-1, &held_, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd_ < 0) startError_ = errno;
 }
 
 EndSignals::~EndSignals() {

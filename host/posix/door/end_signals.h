@@ -18,8 +18,10 @@ class EndSignals {
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
 
-  /// Readable when a signal has come.
+  /// Readable when a signal has come; -1 when the system could not give one.
   int descriptor() const { return fd_; }
+  /// Why there is no descriptor (an errno value); 0 when there is one.
+  int startError() const { return startError_; }
   /// The next signal that came (SIGCHLD among them), 0 when none is waiting.
   int take();
   /// The next signal that came other than SIGCHLD, a kept one first; 0 when none is waiting.
@@ -38,6 +40,7 @@ class EndSignals {
  private:
   sigset_t held_{};
   int fd_ = -1;
+  int startError_ = 0;
   int passedOn_ = 0;
   int kept_ = 0;
 };

@@ -307,9 +307,16 @@ class TerminalRelay {
   char buffer_[4096];
 };
 
+// Without the signals' descriptor tolvy's end could never be seen: no tolvy is started then.
+DoorStatus watchable(const EndSignals& signals) {
+  if (signals.descriptor() >= 0) return std::nullopt;
+  return systemFailure("the ending signals", signals.startError());
+}
+
 }  // namespace
 
 DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndSignals& signals) {
+  if (DoorStatus failed = watchable(signals)) return *failed;
   OutcomePipe outcome;
   if (DoorStatus failed = openOutcomePipe(outcome, start.program)) return *failed;
   SpawnSetup setup;
@@ -332,6 +339,7 @@ DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndSigna
 
 DoorResult<TolvyEnd> runTolvyOnTerminal(const TolvyStart& start, int connection,
                                         ConnectionRules& rules, EndSignals& signals) {
+  if (DoorStatus failed = watchable(signals)) return *failed;
   OutcomePipe outcome;
   if (DoorStatus failed = openOutcomePipe(outcome, start.program)) return *failed;
   DoorResult<Terminal> opened = openTerminal();
