@@ -114,7 +114,6 @@ struct TolvyEnd {
   int exitStatus = -1;                 // when it exited
   int signal = 0;                      // the signal that ended it, 0 when it exited
   std::optional<std::string> outcome;  // the last whole line it handed over, if any
-  bool callerHungUp = false;           // the connection ended while tolvy ran
 };
 
 /// The byte rules of the caller's connection, which the launcher hands to the relay and to

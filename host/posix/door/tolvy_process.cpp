@@ -212,12 +212,11 @@ class TerminalRelay {
         signals_(signals),
         child_(child) {}
 
-  /// Relays until everything is through or the time for it is up; true when the caller hung
-  /// up while tolvy ran.
-  bool run() {
+  /// Relays until everything is through or the time for it is up.
+  void run() {
     for (;;) {
       takeDeadlines();
-      if (finished()) return hungUp_;
+      if (finished()) return;
       std::vector<pollfd> fds{{signals_.descriptor(), POLLIN, 0}};
       const std::optional<std::size_t> terminalAt = watchTerminal(fds);
       const std::optional<std::size_t> callerAt = watchCaller(fds);
@@ -361,10 +360,8 @@ DoorResult<TolvyEnd> runTolvyOnTerminal(const TolvyStart& start, int connection,
   const int controller = terminal.controller.get();
   ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
   const NonBlocking connectionMode(connection);
-  const bool hungUp = TerminalRelay(controller, connection, rules, signals, child.value()).run();
-  TolvyEnd end = reap(child.value(), outcome, signals);
-  end.callerHungUp = hungUp;
-  return end;
+  TerminalRelay(controller, connection, rules, signals, child.value()).run();
+  return reap(child.value(), outcome, signals);
 }
 
 }  // namespace tolvy::host

@@ -274,9 +274,7 @@ DoorResult<TolvyEnd> runTolvyOnPipe(const TolvyStart& start, CallerLink& caller,
     if (!read || (ended && Clock::now() >= *drainUntil)) break;
   }
   ::WaitForSingleObject(child, INFINITE);
-  TolvyEnd end = endOf(child, outcome, events);
-  end.callerHungUp = !callerThere;
-  return end;
+  return endOf(child, outcome, events);
 }
 
 }  // namespace tolvy::host
