@@ -49,8 +49,10 @@ TEST(RunDoor, TheHoldComesAfterTheLogLineAndTheCopysRemoval) {
   host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "10");
   EXPECT_EQ(runDoor(optionsFor("d.sys"), host), 0);
   EXPECT_EQ(host.sentToCaller, "Press any key to return to the board\r\n");
-  EXPECT_EQ(host.logLines.size(), 1u);
-  EXPECT_FALSE(host.copyLeft);
+  ASSERT_EQ(host.keyWaits, 1);
+  // A hang-up at the prompt can then cost nothing: both were done before the wait began.
+  EXPECT_EQ(host.logLinesAtKeyWait, 1u);
+  EXPECT_FALSE(host.copyLeftAtKeyWait);
 }
 
 TEST(RunDoor, AFailureReportTolvyWaitedAfterIsNotHeldAgain) {

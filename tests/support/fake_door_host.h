@@ -30,6 +30,9 @@ class FakeDoorHost final : public host::DoorHost {
   std::string sentToCaller;
   int tolvyRuns = 0;
   bool copyLeft = false;
+  int keyWaits = 0;                   // waits for the hold's key
+  std::size_t logLinesAtKeyWait = 0;  // log lines written when the last wait began
+  bool copyLeftAtKeyWait = false;     // whether the copy was still there then
   int endedBySignal = 0;
 
   bool runsPrivileged() override { return false; }
@@ -93,6 +96,9 @@ class FakeDoorHost final : public host::DoorHost {
   }
   host::KeyWaitEnd waitForKey(std::optional<host::Connection>, std::chrono::milliseconds,
                               host::ConnectionRules&) override {
+    ++keyWaits;
+    logLinesAtKeyWait = logLines.size();
+    copyLeftAtKeyWait = copyLeft;
     return host::KeyWaitEnd::key;
   }
   int takeEndSignal() override { return std::exchange(pendingSignal, 0); }

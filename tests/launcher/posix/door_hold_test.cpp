@@ -85,7 +85,11 @@ TEST(DoorHold, ReadsTheKeyFromAPipe) {
     std::string what;
     std::string feed;  // what writes the launcher's standard input
   } cases[] = {
-      {"a key", "sleep 0.5; printf x; sleep 4"},
+      // The log line is written just before the hold: keys from then on, a few in case the
+      // first comes before the wait begins, which drops keys typed ahead.
+      {"a key",
+       "trap '' PIPE; until [ -s tolvy-door.log ]; do sleep 0.05; done; "
+       "for key in 1 2 3 4 5; do sleep 0.2; printf x; done; sleep 4"},
       {"the end of input", "sleep 0.5"},
   };
   for (const Case& c : cases) {
@@ -103,7 +107,7 @@ TEST(DoorHold, ReadsTheKeyFromAPipe) {
     EXPECT_EQ(board.ledger().readFile("status"), "0\n");
     const double ended = std::stod(board.ledger().readFile("ended").value_or("0"));
     const double fed = std::stod(board.ledger().readFile("fed").value_or("0"));
-    // Ended by the key or the end of input half a second in, not by the pause.
+    // Ended by the key or the end of input, not by the pause.
     EXPECT_LT(ended, fed + 0.1);
     if (c.what == "a key") {
       EXPECT_GT(fed - ended, 2.0);
