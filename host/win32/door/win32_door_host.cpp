@@ -2,14 +2,18 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "host/native_door_host.h"
 #include "host/win32/door/board_files.h"
 #include "host/win32/door/caller_link.h"
 #include "host/win32/door/door_text.h"
 #include "host/win32/door/key_wait.h"
+#include "host/win32/door/owned_handle.h"
 #include "host/win32/door/tolvy_process.h"
+#include "host/win32/door/wait_time.h"
 
 namespace tolvy::host {
 namespace {
@@ -26,6 +30,37 @@ HANDLE handleOf(Connection connection) {
 void writeAllTo(DWORD which, std::string_view text) {
   const HANDLE handle = ::GetStdHandle(which);
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) writeAll(handle, text);
+}
+
+// A write to a handle the board opened for synchronous use, such as the pipe of its standard
+// output, cannot be waited for with a deadline: it runs on a thread of its own, which the
+// wait leaves, its write cancelled, once the deadline has passed. The thread keeps the bytes.
+struct PendingWrite {
+  HANDLE handle;
+  std::string bytes;
+  std::atomic<bool> written{false};
+};
+
+DWORD WINAPI writeOnItsOwn(LPVOID parameter) {
+  const std::unique_ptr<std::shared_ptr<PendingWrite>> job(
+      static_cast<std::shared_ptr<PendingWrite>*>(parameter));
+  (*job)->written = writeAll((*job)->handle, (*job)->bytes);
+  return 0;
+}
+
+bool writeAllBefore(HANDLE handle, std::string_view bytes, Clock::time_point deadline) {
+  const auto job = std::make_shared<PendingWrite>(handle, std::string(bytes));
+  auto* parameter = new std::shared_ptr<PendingWrite>(job);
+  const OwnedHandle thread(::CreateThread(nullptr, 0, writeOnItsOwn, parameter, 0, nullptr));
+  if (!thread) {
+    delete parameter;
+    return false;
+  }
+  if (::WaitForSingleObject(thread.get(), millisecondsUntil(deadline)) == WAIT_OBJECT_0) {
+    return job->written;
+  }
+  ::CancelSynchronousIo(thread.get());
+  return false;
 }
 
 }  // namespace
@@ -210,7 +245,8 @@ DoorStatus Win32DoorHost::sendToCaller(std::optional<Connection> connection,
                                        std::string_view bytes) {
   if (connection) return CallerLink(handleOf(*connection)).send(bytes, Clock::now() + kSendTime);
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE || !writeAll(output, bytes)) {
+  if (output == nullptr || output == INVALID_HANDLE_VALUE ||
+      !writeAllBefore(output, bytes, Clock::now() + kSendTime)) {
     return DoorFailure{Refusal::system, "the caller's screen", "the caller reads nothing"};
   }
   return std::nullopt;
