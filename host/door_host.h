@@ -92,7 +92,7 @@ struct BoardFile {
 
 /// What the ledger directory's mode says about who else may change it.
 struct DirectoryFacts {
-  bool writableByOthers = false;  // by its group or by anyone, without the sticky bit
+  bool writableByOthers = false;  // by its group or by anyone, sticky or not
 };
 
 /// An open log, as openLog gives it out.
