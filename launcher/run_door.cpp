@@ -363,9 +363,9 @@ int runDoorCommand(std::span<const std::string> arguments, host::DoorHost& host)
     return runDoor(command.options, host);
   } catch (const UsageError& error) {
     // The board may show it the caller: one line, whatever bytes the arguments held.
-    host.writeStandardError("tolvy-door: " +
-                            screenMessage(std::string(error.what()) + "; see tolvy-door --help") +
-                            "\n");
+    host.writeStandardError(
+        "tolvy-door: " + screenMessage(std::string(error.what()) + "; see tolvy-door --help") +
+        "\n");
   } catch (const std::bad_alloc&) {
     host.writeStandardError("tolvy-door: out of memory\n");
   } catch (...) {

@@ -41,6 +41,23 @@ struct WalkedOpen {
   Descriptor file;
 };
 
+// The walk's last part, in the directory it reached, never through a link.
+DoorResult<Descriptor> openLastPart(const Descriptor& directory, const std::string& name,
+                                    std::string_view path) {
+  struct stat status {};
+  if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (DoorStatus special = refuseSpecialFile(status, path)) return *special;
+  }
+  Descriptor file(::openat(directory.get(), name.c_str(), kBoardFileFlags | O_NOFOLLOW));
+  if (file.get() < 0) {
+    const int reason = errno;
+    if (reason == ELOOP) return refused(Refusal::throughLink, path);
+    if (reason == ENOENT) return DoorFailure{Refusal::missing, std::string(path), strerror(reason)};
+    return systemFailure(path, reason);
+  }
+  return file;
+}
+
 DoorResult<WalkedOpen> openWithoutLinks(std::string_view path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(std::string(path), error);
@@ -66,19 +83,9 @@ DoorResult<WalkedOpen> openWithoutLinks(std::string_view path) {
     if (next.get() < 0) return systemFailure(path, errno);
     directory = std::move(next);
   }
-  const std::string name(parts.back());
-  struct stat status {};
-  if (::fstatat(directory.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (DoorStatus special = refuseSpecialFile(status, path)) return *special;
-  }
-  Descriptor file(::openat(directory.get(), name.c_str(), kBoardFileFlags | O_NOFOLLOW));
-  if (file.get() < 0) {
-    const int reason = errno;
-    if (reason == ELOOP) return refused(Refusal::throughLink, path);
-    if (reason == ENOENT) return DoorFailure{Refusal::missing, std::string(path), strerror(reason)};
-    return systemFailure(path, reason);
-  }
-  return WalkedOpen{std::move(directory), std::move(file)};
+  DoorResult<Descriptor> file = openLastPart(directory, std::string(parts.back()), path);
+  if (!file.ok()) return file.failure();
+  return WalkedOpen{std::move(directory), std::move(file.value())};
 }
 
 DoorResult<WalkedOpen> openFollowingLinks(std::string_view path, bool withDirectory) {
