@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "host/win32/console_keys.h"
 #include "host/win32/win32_text.h"
 #include "text/terminal_sequences.h"
 
@@ -33,24 +34,6 @@ void showCursor(HANDLE display, bool visible) {
 bool isConsoleHandle(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
-}
-
-// Shift, Ctrl, Alt and the lock keys alone are no key to DOS's keyboard service.
-bool isKeyPress(const INPUT_RECORD& record) {
-  if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return false;
-  switch (record.Event.KeyEvent.wVirtualKeyCode) {
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-    case VK_LWIN:
-    case VK_RWIN:
-      return false;
-    default:
-      return true;
-  }
 }
 
 void writeAll(HANDLE handle, std::string_view bytes) {

@@ -11,19 +11,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "tests/support/windows_process.h"
+
 namespace tolvy::testing {
 namespace {
-
-std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  std::wstring result(
-      static_cast<std::size_t>(::MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0)),
-      L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), size, result.data(),
-                        static_cast<int>(result.size()));
-  return result;
-}
 
 std::string narrow(std::wstring_view text) {
   if (text.empty()) return {};
@@ -40,10 +31,6 @@ std::string narrow(std::wstring_view text) {
   throw std::runtime_error(what + ": error " + std::to_string(::GetLastError()));
 }
 
-// Handles meant for one child are inheritable only while that child is started, so that
-// runs started at the same time never hold each other's files.
-std::mutex startingChild;
-
 class OwnedHandle {
  public:
   explicit OwnedHandle(HANDLE handle = nullptr) : handle_(handle) {}
@@ -57,24 +44,6 @@ class OwnedHandle {
  private:
   HANDLE handle_;
 };
-
-HANDLE inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE handle = ::CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) fail("cannot open " + path);
-  return handle;
-}
-
-std::wstring environmentBlock(const std::vector<std::string>& entries) {
-  std::wstring block;
-  for (const std::string& entry : entries) {
-    block += wide(entry);
-    block += L'\0';
-  }
-  block += L'\0';
-  return block;
-}
 
 std::string upper(std::string_view text) {
   std::string result(text);
@@ -114,15 +83,15 @@ RunResult runBinary(const std::string& program, const std::string& directory,
   if (options.standardInput) capture.writeFile("stdin", *options.standardInput);
 
   wchar_t found[MAX_PATH];
-  if (::GetFullPathNameW(wide(program).c_str(), MAX_PATH, found, nullptr) == 0) {
+  if (::GetFullPathNameW(wideText(program).c_str(), MAX_PATH, found, nullptr) == 0) {
     fail("GetFullPathNameW");
   }
   const std::wstring programPath = found;
   std::wstring commandLine = L"\"" + programPath + L"\"";
-  for (const std::string& argument : options.arguments) commandLine += L" " + wide(argument);
+  for (const std::string& argument : options.arguments) commandLine += L" " + wideText(argument);
   PROCESS_INFORMATION child{};
   {
-    const std::lock_guard<std::mutex> starting(startingChild);
+    const std::lock_guard<std::mutex> starting(childStartLock());
     const OwnedHandle outcome(options.askOutcome ? inheritableFile(capture.pathOf("outcome"),
                                                                    GENERIC_WRITE, CREATE_ALWAYS)
                                                  : nullptr);
@@ -165,7 +134,7 @@ RunResult runBinary(const std::string& program, const std::string& directory,
     // No console of its own, as a door started by a service has none.
     if (!::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                           CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
-                          wide(directory).c_str(), &startup, &child)) {
+                          wideText(directory).c_str(), &startup, &child)) {
       fail("cannot start " + program);
     }
   }

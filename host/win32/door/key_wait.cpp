@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/win32/console_keys.h"
 #include "host/win32/door/caller_link.h"
 #include "host/win32/door/wait_time.h"
 
@@ -16,22 +17,6 @@ using Clock = std::chrono::steady_clock;
 // this short.
 constexpr auto kSlice = std::chrono::milliseconds(20);
 constexpr int kDropRounds = 64;
-
-bool isModifier(WORD key) {
-  switch (key) {
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_SCROLL:
-    case VK_LWIN:
-    case VK_RWIN:
-      return true;
-    default:
-      return false;
-  }
-}
 
 // The console read one key at a time without echo, Ctrl-C a key like any other; its mode
 // given back however the wait ends.
@@ -69,10 +54,7 @@ KeyWaitEnd waitOnConsole(HANDLE input, Clock::time_point deadline, EndEvents& ev
     DWORD count = 0;
     if (!::ReadConsoleInputW(input, records, 16, &count)) return KeyWaitEnd::inputEnded;
     for (DWORD i = 0; i < count; ++i) {
-      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
-      if (records[i].EventType == KEY_EVENT && key.bKeyDown && !isModifier(key.wVirtualKeyCode)) {
-        return KeyWaitEnd::key;
-      }
+      if (isKeyPress(records[i])) return KeyWaitEnd::key;
     }
   }
 }

@@ -12,38 +12,13 @@
 #include <stdexcept>
 
 #include "tests/support/wait_until.h"
+#include "tests/support/windows_process.h"
 
 namespace tolvy::testing {
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": error " + std::to_string(::GetLastError()));
-}
-
-std::wstring wide(std::string_view text) {
-  return std::filesystem::path(std::string(text)).wstring();
-}
-
-HANDLE inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE handle = ::CreateFileW(wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inherit, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) fail("cannot open " + path);
-  return handle;
-}
-
-// Handles meant for one child are inheritable only while that child is started, so that
-// programs started at the same time never hold each other's pipes.
-std::mutex startingChild;
-
-std::wstring environmentBlock(const std::vector<std::string>& entries) {
-  std::wstring block;
-  for (const std::string& entry : entries) {
-    block += wide(entry);
-    block += L'\0';
-  }
-  block += L'\0';
-  return block;
 }
 
 struct Winsock {
@@ -118,15 +93,15 @@ RunningProgram::RunningProgram(const std::string& program, const std::string& di
                                const std::vector<std::string>& arguments,
                                const StartOptions& options) {
   wchar_t found[MAX_PATH];
-  if (::GetFullPathNameW(wide(program).c_str(), MAX_PATH, found, nullptr) == 0) {
+  if (::GetFullPathNameW(wideText(program).c_str(), MAX_PATH, found, nullptr) == 0) {
     fail("GetFullPathNameW");
   }
   const std::wstring programPath = found;
   std::wstring commandLine = L"\"" + programPath + L"\"";
-  for (const std::string& argument : arguments) commandLine += L" " + wide(argument);
+  for (const std::string& argument : arguments) commandLine += L" " + wideText(argument);
   std::wstring environment = environmentBlock(options.environment);
 
-  const std::lock_guard<std::mutex> starting(startingChild);
+  const std::lock_guard<std::mutex> starting(childStartLock());
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE childInput = nullptr;
   HANDLE childOutput = nullptr;
@@ -155,7 +130,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::string& di
   PROCESS_INFORMATION child{};
   const BOOL started =
       ::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                       environment.data(), wide(directory).c_str(), &startup, &child);
+                       environment.data(), wideText(directory).c_str(), &startup, &child);
   ::CloseHandle(childInput);
   ::CloseHandle(childOutput);
   ::CloseHandle(childError);
