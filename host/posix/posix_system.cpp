@@ -12,6 +12,7 @@
 
 #include "host/outcome_channel.h"
 #include "host/posix/errno_map.h"
+#include "host/posix/spawn_setup.h"
 #include "host/posix/terminal_mode.h"
 
 extern char** environ;
@@ -75,25 +76,14 @@ const std::vector<std::string>& PosixSystem::environment() {
 
 DosError PosixSystem::runProgram(std::string_view path, const std::vector<std::string>& arguments) {
   const std::string program(path);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all;
-  sigfillset(&all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+  std::vector<std::string> texts{program};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv = spawnVector(texts);
+  SpawnSetup setup;
+  setup.startWithDefaultSignals();
   pid_t child = 0;
   const int error =
-      ::posix_spawn(&child, program.c_str(), nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
+      ::posix_spawn(&child, program.c_str(), nullptr, &setup.attributes, argv.data(), environ);
   if (error != 0) return dosErrorFromErrno(error, HostCall::start);
 
   int status = 0;

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "host/posix/door/spawn_setup.h"
+#include "host/posix/spawn_setup.h"
 #include "tests/support/wait_until.h"
 
 extern char** environ;

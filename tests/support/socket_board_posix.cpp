@@ -16,7 +16,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/posix/door/spawn_setup.h"
+#include "host/posix/spawn_setup.h"
 #include "tests/support/wait_until.h"
 
 namespace tolvy::testing {

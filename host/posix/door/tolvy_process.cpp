@@ -16,7 +16,7 @@
 #include "host/outcome_channel.h"
 #include "host/posix/door/board_files.h"
 #include "host/posix/door/descriptor.h"
-#include "host/posix/door/spawn_setup.h"
+#include "host/posix/spawn_setup.h"
 
 namespace tolvy::host {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
 // What posix_spawn takes beside the program: attributes and file actions, released however
-// the caller leaves, and the argument and environment vectors. For the programs that start
-// tolvy (the launcher, the test runner).
+// the caller leaves, and the argument and environment vectors. For every program that starts
+// another: tolvy its command interpreter, the launcher tolvy, the test runner either.
 
 #include <signal.h>
 #include <spawn.h>
