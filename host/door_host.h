@@ -133,7 +133,7 @@ enum class KeyWaitEnd {
   key,
   timedOut,
   inputEnded,  // end of input, a hang-up or an error on the handle
-  signalled,   // a signal that ends the launcher came
+  signalled,   // a signal that ends the launcher came (Ctrl-C is none)
 };
 
 /// What the launcher asks of the operating system for one run. The signals that end a
@@ -199,7 +199,9 @@ class DoorHost {
   virtual ConnectionRoute connectionRoute() = 0;
 
   /// Runs tolvy with the launcher's standard handles (input from the null device when asked)
-  /// and waits for it, passing each ending signal on to it.
+  /// and waits for it, passing each ending signal on to it. A terminal that is the launcher's
+  /// standard input echoes no key meanwhile when tolvy's input is the null device, so that
+  /// keys typed during the run do not write over its screen; its mode is given back after.
   virtual DoorResult<TolvyEnd> runTolvy(const TolvyStart& start) = 0;
   /// Runs tolvy on the host's connection route and relays its bytes to the connection through
   /// rules.toCaller until tolvy has ended and its last byte is sent; ending signals are passed
@@ -213,14 +215,18 @@ class DoorHost {
   /// Sends the bytes to the caller as they are: to the connection, or to standard output
   /// when there is none; gives up after a few seconds of a caller who reads nothing.
   virtual DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) = 0;
+  /// Drops what the caller typed before now: a terminal's pending input, or the bytes a pipe
+  /// or socket already holds. The launcher calls it before it sends the hold's prompt.
+  virtual void dropTypedKeys(std::optional<Connection> connection) = 0;
   /// Waits at most `pause` for one key from the connection, or from standard input when
-  /// there is none: a terminal is read raw, one key, its mode given back afterwards, and
-  /// keys typed before the wait began do not count. Bytes count as a key when
-  /// rules.fromCaller finds one in them.
+  /// there is none: a terminal is read raw, one key, its mode given back afterwards. Every
+  /// key from the wait's start counts (dropTypedKeys drops those typed before). Bytes count
+  /// as a key when rules.fromCaller finds one in them.
   virtual KeyWaitEnd waitForKey(std::optional<Connection> connection,
                                 std::chrono::milliseconds pause, ConnectionRules& rules) = 0;
 
-  /// An ending signal that came while no tolvy ran, taken; 0 when none came.
+  /// An ending signal that came while no tolvy ran, taken; 0 when none came. Ctrl-C
+  /// (SIGINT) ends no step of the run, so it is never given.
   virtual int takeEndSignal() = 0;
   /// The signal's name as the log shows it: "SIGHUP", "SIGTERM".
   virtual std::string signalName(int signal) = 0;

@@ -30,8 +30,7 @@ std::variant<Door32, std::string> readDoor32(std::string_view dosBytes) {
   if (!type || *type > 2) return std::string("line 1 is no comm type (0, 1 or 2)");
   if (*type == 1) {
     return std::string(
-        "comm type 1 (serial) is not supported: give the door its socket (type 2) or the "
-        "standard handles (type 0)");
+        "comm type 1 (serial) is not supported, only 2 (socket) and 0 (standard handles)");
   }
   Door32 door32;
   const std::optional<long long> emulation = wholeNumber(withoutBlanks(dropLine(dosBytes, 10)));

@@ -4,31 +4,46 @@
 #include <limits>
 
 #include "launcher/door32.h"
+#include "launcher/enigma_db.h"
 
 namespace tolvy::launcher {
 
-const char* const kUsageText =
-    "Usage: tolvy-door [--dir DIR] [--log FILE] [--comspec PATH] [--no-wait] DROPFILE\n"
-    "  or:  tolvy-door [OPTION]... [--socket FD | --door32 FILE] [--telnet] DROPFILE\n"
-    "Runs tolvy for one caller of a board: tolvy reads a private copy of DROPFILE with\n"
-    "DOS line ends and keeps its ledger in DIR; afterwards the caller's screen is held\n"
-    "until a key or the pause.\n"
-    "\n"
-    "  --dir DIR          the ledger directory, holding tolvy.dat (default: the current one)\n"
-    "  --log FILE         append one line about the run to FILE (relative: in DIR)\n"
-    "  --comspec PATH     the command interpreter for the ledger swap (default: tolvy's own)\n"
-    "  --no-wait          tolvy's input from /dev/null: its failure report waits for no key\n"
-    "  --pause SECONDS    hold the caller's screen at most this long (default 30; 0: not)\n"
-    "  --socket FD        the caller's socket, as the board numbers it (a descriptor, or\n"
-    "                     on Windows a handle): tolvy's screen is relayed to it\n"
-    "  --door32 FILE      the connection DOOR32.SYS names (type 0: the standard handles)\n"
-    "  --telnet           the socket is raw telnet: each 0FFh byte is sent doubled\n"
-    "  --enigma-db FILE   line 52 from ENiGMA's user database FILE (relative: in DIR)\n"
-    "  --help             show this text and exit\n"
-    "  --version          show the version and exit\n"
-    "\n"
-    "Exit status: 0 after a normal run, 1 after a run-time error report or a swap that\n"
-    "left the ledger as it was, 2 when tolvy could not be run.\n";
+std::string usageText() {
+  std::string text =
+      "Usage: tolvy-door [OPTION]... DROPFILE\n"
+      "  or:  tolvy-door [OPTION]... [--socket N | --door32 FILE] [--telnet] DROPFILE\n"
+      "Runs tolvy for one caller of a board: tolvy reads a private copy of DROPFILE\n"
+      "with DOS line ends and keeps its ledger in DIR. Afterwards the caller's screen\n"
+      "is held until a key, a hang-up or the pause; so is a failure report, and the\n"
+      "line that says when the door cannot run.\n"
+      "\n"
+      "  --dir DIR          the ledger directory, holding tolvy.dat (default: the\n"
+      "                     current one)\n"
+      "  --log FILE         append one line about the run to FILE (relative: in DIR)\n"
+      "  --comspec PATH     the command interpreter for the ledger swap (default:\n"
+      "                     tolvy's own)\n"
+      "  --no-wait          accepted for older set-ups; changes nothing: tolvy's input\n"
+      "                     is always the null device, and tolvy waits for no key\n"
+      "  --pause SECONDS    hold the caller's screen at most this long (default 30;\n"
+      "                     0: not at all)\n"
+      "  --socket N         the caller's socket, as the board numbers it: tolvy's\n"
+      "                     screen is relayed to it\n"
+      "  --door32 FILE      the connection DOOR32.SYS names (type 0: the standard\n"
+      "                     handles)\n"
+      "  --telnet           the socket is raw telnet: each 0FFh byte is sent doubled\n";
+  if (kReadsEnigmaDatabase) {
+    text +=
+        "  --enigma-db FILE   line 52 from ENiGMA's user database FILE (relative: in\n"
+        "                     DIR)\n";
+  }
+  text +=
+      "  --help             show this text and exit\n"
+      "  --version          show the version and exit\n"
+      "\n"
+      "Exit status: 0 after a normal run, 1 after a run-time error report or a swap\n"
+      "that left the ledger as it was, 2 when tolvy could not be run.\n";
+  return text;
+}
 
 namespace {
 
@@ -106,10 +121,8 @@ DoorCommand parseDoorCommand(std::span<const std::string> arguments) {
     }
     if (argument == "--help") return DoorCommand{Request::help, {}};
     if (argument == "--version") return DoorCommand{Request::version, {}};
-    if (argument == "--no-wait") {
-      options.noWait = true;
-      continue;
-    }
+    // Older recipes give it; tolvy waits for no key under the launcher whatever they say.
+    if (argument == "--no-wait") continue;
     if (argument == "--telnet") {
       options.telnet = true;
       continue;

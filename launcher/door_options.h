@@ -17,7 +17,6 @@ struct DoorOptions {
   std::string directory = ".";  // the ledger directory tolvy runs in
   std::optional<std::string> logFile;
   std::optional<std::string> comspec;         // nothing: no COMSPEC, tolvy's own interpreter
-  bool noWait = false;                        // tolvy's standard input from the null device
   int pauseSeconds = 30;                      // how long the caller's screen is held for a key
   std::optional<host::Connection> socket;     // the caller's socket, as the board numbers it
   std::optional<std::string> door32;          // DOOR32.SYS, naming the connection
@@ -42,7 +41,7 @@ class UsageError : public std::runtime_error {
 /// Reads the arguments after the program's name; throws UsageError.
 DoorCommand parseDoorCommand(std::span<const std::string> arguments);
 
-/// The --help text.
-extern const char* const kUsageText;
+/// The --help text, of this build: lines of at most 79 columns.
+std::string usageText();
 
 }  // namespace tolvy::launcher

@@ -33,11 +33,15 @@ std::string errorOf(sqlite3* database) {
   return database != nullptr ? sqlite3_errmsg(database) : "out of memory";
 }
 
-// "12", or "12.0" as the board has stored whole numbers at times.
+// "12", or "12.0" as the board has stored whole numbers at times; a count below 0 is no
+// figure a caller can have.
 std::optional<std::int64_t> countOf(sqlite3_stmt* row) {
   switch (sqlite3_column_type(row, 0)) {
-    case SQLITE_INTEGER:
-      return sqlite3_column_int64(row, 0);
+    case SQLITE_INTEGER: {
+      const std::int64_t value = sqlite3_column_int64(row, 0);
+      if (value < 0) return std::nullopt;
+      return value;
+    }
     case SQLITE_FLOAT: {
       const double value = sqlite3_column_double(row, 0);
       if (value != std::floor(value) || value < 0 || value > 9.0e15) return std::nullopt;
@@ -65,6 +69,8 @@ std::optional<std::int64_t> countOf(sqlite3_stmt* row) {
 }
 
 }  // namespace
+
+const bool kReadsEnigmaDatabase = true;
 
 std::variant<std::int64_t, std::string> enigmaPostCount(const std::string& databasePath,
                                                         std::int64_t userId) {

@@ -11,7 +11,11 @@
 
 namespace tolvy::launcher {
 
-/// The post count of the user in the database, 0 when the user has none yet; else the
+/// Whether this build reads the database at all; where it does not, --enigma-db is refused.
+extern const bool kReadsEnigmaDatabase;
+
+/// The post count of the user in the database, 0 when the user has none yet; else (a count
+/// below 0 among them) the
 /// reason it cannot be given, in words that follow "cannot read the user database FILE: ".
 /// The database is only read, beside a board that writes it meanwhile.
 std::variant<std::int64_t, std::string> enigmaPostCount(const std::string& databasePath,

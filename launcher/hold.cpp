@@ -3,14 +3,11 @@
 namespace tolvy::launcher {
 
 bool holdsScreen(const HoldFacts& facts) {
-  if (facts.pauseSeconds <= 0 || facts.tolvyWaitedForKey) return false;
-  return facts.keySource == host::HandleKind::terminal || facts.keySource == host::HandleKind::pipe;
+  return facts.pauseSeconds > 0 && isCallersScreen(facts.keySource);
 }
 
-bool tolvyWaitsForKey(bool failureReport, host::HandleKind input, host::HandleKind output,
-                      std::optional<std::string_view> term) {
-  return failureReport && input == host::HandleKind::terminal &&
-         output == host::HandleKind::terminal && term != std::optional<std::string_view>("dumb");
+bool isCallersScreen(host::HandleKind kind) {
+  return kind == host::HandleKind::terminal || kind == host::HandleKind::pipe;
 }
 
 }  // namespace tolvy::launcher

@@ -41,8 +41,8 @@ struct RunState {
   CallerConnection caller;
   int status = kNotRun;
   int endingSignal = 0;  // the signal that ended tolvy, or came before it started
-  bool tolvyWaitedForKey = false;
   bool tolvyRan = false;
+  bool refused = false;  // a launch error kept tolvy from running
 };
 
 std::pair<std::string, std::string> splitLastPart(const std::string& path) {
@@ -67,29 +67,35 @@ class DoorRun {
     } catch (const std::bad_alloc&) {
       refuse("out of memory");
     } catch (const std::exception& error) {
-      refuse(std::string("internal error: ") + error.what());
+      refuse(fittedMessage("internal error: ", error.what(), ""));
     } catch (...) {
       refuse("internal error");
     }
     appendLog();
     host_.removePrivateCopy();
     if (state_.endingSignal != 0) host_.endBy(state_.endingSignal);
-    if (state_.tolvyRan) {
-      try {
-        hold();
-      } catch (...) {
-        // The run's end is logged and its status stands; only the wait is lost.
+    try {
+      if (state_.tolvyRan) {
+        hold({});
+      } else if (state_.refused) {
+        showCannotRun();
       }
+    } catch (...) {
+      // The run's end is logged and its status stands; only the wait is lost.
     }
     return state_.status;
   }
 
  private:
   void runSteps() {
+    // The caller first, so that whatever keeps tolvy from running can be shown there.
+    std::optional<host::Connection> socket = options_.socket;
+    if (options_.door32) socket = readConnection();
+    if (socket) {
+      checkConnection(*socket);
+      state_.caller.socket = socket;
+    }
     const std::string dropFile = readDropFile();
-    if (options_.door32) readConnection();
-    if (options_.socket) state_.caller.socket = *options_.socket;
-    if (state_.caller.socket) checkConnection(*state_.caller.socket);
     std::string copy = withDosLineEnds(dropFile);
     state_.entry.caller = callerLines(copy);
     if (options_.enigmaDatabase) copy = withMessagesFromDatabase(copy);
@@ -139,7 +145,7 @@ class DoorRun {
     return directory == "." && !path.starts_with("./") ? *best : directory + *best;
   }
 
-  void readConnection() {
+  std::optional<host::Connection> readConnection() {
     const std::string path = host_.resolvedPath(options_.directory, *options_.door32);
     const host::BoardFileChecks checks{.refuseLinks = host_.runsPrivileged(),
                                        .requireDirectoryOwner = host_.runsPrivileged()};
@@ -153,8 +159,8 @@ class DoorRun {
       raiseLaunchError(launchMessage("cannot use the DOOR32.SYS file", path, *wrong));
     }
     const Door32& connection = std::get<Door32>(door32);
-    state_.caller.socket = connection.socket;
     state_.caller.asciiOnly = connection.asciiOnly;
+    return connection.socket;
   }
 
   void checkConnection(host::Connection socket) {
@@ -196,7 +202,8 @@ class DoorRun {
     }
     if (facts.value().writableByOthers) {
       warn(launchMessage("the ledger directory", options_.directory,
-                         "writable by its group or by others, who can replace the ledger"),
+                         "writable by its group or by others, who can replace the ledger",
+                         kLongestWarning),
            true);
     }
   }
@@ -225,19 +232,13 @@ class DoorRun {
     return environment;
   }
 
-  static std::optional<std::string_view> termOf(const std::vector<std::string>& environment) {
-    for (const std::string& entry : environment) {
-      if (entry.starts_with(kTerm)) return std::string_view(entry).substr(kTerm.size());
-    }
-    return std::nullopt;
-  }
-
   void runTolvy(const std::string& copyPath) {
     const host::TolvyStart start{.program = host_.tolvyProgram(),
                                  .directory = options_.directory,
                                  .arguments = {copyPath},
                                  .environment = tolvyEnvironment(),
-                                 .inputFromNullDevice = options_.noWait};
+                                 // The launcher's hold is the one wait for a key, bounded.
+                                 .inputFromNullDevice = true};
     TelnetRules rules(options_.telnet);
     const std::optional<host::Connection> socket = state_.caller.socket;
     const host::ConnectionRoute route = host_.connectionRoute();
@@ -259,17 +260,6 @@ class DoorRun {
         state_.entry.fields.emplace_back("signal", host_.signalName(signal));
       }
     }
-    // What tolvy's own handles were, as its closing prompt asks.
-    const bool onTerminal = route == host::ConnectionRoute::terminal;
-    host::HandleKind input = host_.standardHandle(0);
-    host::HandleKind output = host_.standardHandle(1);
-    if (socket) {
-      input = onTerminal ? host::HandleKind::terminal : host::HandleKind::device;
-      output = onTerminal ? host::HandleKind::terminal : host::HandleKind::pipe;
-    }
-    if (options_.noWait) input = host::HandleKind::device;
-    state_.tolvyWaitedForKey =
-        tolvyWaitsForKey(meaning.failureReport, input, output, termOf(start.environment));
   }
 
   // A caller who cannot be sent the start of the screen is gone; tolvy still runs, so that
@@ -283,20 +273,33 @@ class DoorRun {
     static_cast<void>(host_.sendToCaller(socket, bytes));
   }
 
-  void hold() {
+  // The caller is the socket, or standard handles that are a screen; the line goes nowhere
+  // else, since a board that reads them itself shows no door's output.
+  void showCannotRun() {
+    if (!state_.caller.socket && !isCallersScreen(host_.standardHandle(1))) return;
+    hold(kCannotRunLine);
+  }
+
+  // The line, if any, then the prompt: keys typed before the prompt are no answer to it,
+  // and every key after it is.
+  void hold(std::string_view line) {
     const std::optional<host::Connection> socket = state_.caller.socket;
     const HoldFacts facts{
         .pauseSeconds = options_.pauseSeconds,
-        .tolvyWaitedForKey = state_.tolvyWaitedForKey,
         .keySource = socket ? host_.connectionKind(*socket) : host_.standardHandle(0)};
-    if (!holdsScreen(facts)) return;
+    const bool holds = holdsScreen(facts);
+    if (!holds && line.empty()) return;
     TelnetRules telnetRules(options_.telnet);
     PlainRules plainRules;
     host::ConnectionRules& rules =
         socket ? static_cast<host::ConnectionRules&>(telnetRules) : plainRules;
-    std::string prompt;
-    rules.toCaller(kHoldPrompt, prompt);
-    if (host_.sendToCaller(socket, prompt)) return;
+    std::string shown;
+    rules.toCaller(line, shown);
+    if (holds) {
+      host_.dropTypedKeys(socket);
+      rules.toCaller(kHoldPrompt, shown);
+    }
+    if (host_.sendToCaller(socket, shown) || !holds) return;
     host_.waitForKey(socket, std::chrono::seconds(options_.pauseSeconds), rules);
     // The board's own output starts on a line of its own.
     static_cast<void>(host_.sendToCaller(socket, "\r\n"));
@@ -308,11 +311,12 @@ class DoorRun {
     const DoorResult<host::LogFile> log = host_.openLog(path);
     if (!log.ok()) {
       const host::DoorFailure& failure = log.failure();
-      const std::string message =
-          failure.refusal == host::Refusal::throughLink
-              ? launchMessage("cannot open the log", path, "a symbolic link, never followed")
-              : launchMessage("cannot open the log", failure);
-      warn(message + "; the run goes on without it", false);
+      const std::string reason = failure.refusal == host::Refusal::throughLink
+                                     ? std::string("a symbolic link, never followed")
+                                     : failureReason(failure);
+      warn(launchMessage("cannot open the log", failure.path,
+                         reason + "; the run goes on without it", kLongestWarning),
+           false);
       return;
     }
     state_.log = log.value();
@@ -321,19 +325,20 @@ class DoorRun {
   void appendLog() {
     if (!state_.log) return;
     if (const host::DoorStatus failed = host_.appendLog(*state_.log, logLine(state_.entry))) {
-      warn(launchMessage("cannot write the log", *failed), false);
+      warn(launchMessage("cannot write the log", *failed, kLongestWarning), false);
     }
   }
 
   void warn(const std::string& message, bool logged) {
-    host_.writeStandardError("tolvy-door: warning: " + message + "\n");
+    host_.writeStandardError(std::string(kLineStart) + std::string(kWarningStart) + message + "\n");
     if (logged) state_.entry.fields.emplace_back("warning", message);
   }
 
   void refuse(const std::string& message) {
-    host_.writeStandardError("tolvy-door: " + message + "\n");
+    host_.writeStandardError(std::string(kLineStart) + message + "\n");
     state_.entry.fields.emplace_back("error", message);
     state_.status = kNotRun;
+    state_.refused = true;
   }
 
   const DoorOptions& options_;
@@ -352,7 +357,7 @@ int runDoorCommand(std::span<const std::string> arguments, host::DoorHost& host)
     const DoorCommand command = parseDoorCommand(arguments);
     switch (command.request) {
       case Request::help:
-        host.writeStandardOutput(kUsageText);
+        host.writeStandardOutput(usageText());
         return kNormalEnd;
       case Request::version:
         host.writeStandardOutput("tolvy-door " TOLVY_VERSION "\n");
@@ -363,9 +368,8 @@ int runDoorCommand(std::span<const std::string> arguments, host::DoorHost& host)
     return runDoor(command.options, host);
   } catch (const UsageError& error) {
     // The board may show it the caller: one line, whatever bytes the arguments held.
-    host.writeStandardError(
-        "tolvy-door: " + screenMessage(std::string(error.what()) + "; see tolvy-door --help") +
-        "\n");
+    host.writeStandardError(std::string(kLineStart) +
+                            fittedMessage("", error.what(), "; see tolvy-door --help") + "\n");
   } catch (const std::bad_alloc&) {
     host.writeStandardError("tolvy-door: out of memory\n");
   } catch (...) {

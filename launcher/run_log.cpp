@@ -73,22 +73,41 @@ std::string logLine(const LogEntry& entry) {
   return line;
 }
 
+std::string fittedMessage(std::string_view before, std::string_view middle, std::string_view after,
+                          std::size_t room) {
+  const std::string head = screenSafe(before);
+  const std::string tail = screenSafe(after);
+  std::string cut = screenSafe(middle);
+  const std::size_t fixed = head.size() + tail.size();
+  if (fixed + cut.size() > room) {
+    const std::size_t left = fixed + kLeftOut.size() < room ? room - fixed - kLeftOut.size() : 0;
+    // A path says most at its end, where its file is named.
+    const std::size_t kept = left / 3;
+    cut = cut.substr(0, kept) + std::string(kLeftOut) + cut.substr(cut.size() - (left - kept));
+  }
+  std::string message = head + cut + tail;
+  // Only words too long for any line come here, which none of the launcher's own are.
+  if (message.size() > room) message.resize(room);
+  return message;
+}
+
 std::string screenMessage(std::string_view text) {
-  std::string message = screenSafe(text);
-  if (message.size() <= kLongestMessage) return message;
-  // What was refused comes first and why last: the middle, most often a long path, goes.
-  constexpr std::size_t kHead = 60;
-  const std::size_t tail = kLongestMessage - kHead - kLeftOut.size();
-  return message.substr(0, kHead) + std::string(kLeftOut) + message.substr(message.size() - tail);
+  return fittedMessage("", text, "");
 }
 
-std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason) {
-  return screenMessage(std::string(what) + " " + std::string(path) + ": " + std::string(reason));
+std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason,
+                          std::size_t room) {
+  return fittedMessage(std::string(what) + " ", path, ": " + std::string(reason), room);
 }
 
-std::string launchMessage(std::string_view what, const host::DoorFailure& failure) {
+std::string failureReason(const host::DoorFailure& failure) {
   const std::string_view words = refusalWords(failure.refusal);
-  return launchMessage(what, failure.path, words.empty() ? failure.reason : words);
+  return words.empty() ? failure.reason : std::string(words);
+}
+
+std::string launchMessage(std::string_view what, const host::DoorFailure& failure,
+                          std::size_t room) {
+  return launchMessage(what, failure.path, failureReason(failure), room);
 }
 
 }  // namespace tolvy::launcher

@@ -16,8 +16,14 @@ namespace tolvy::launcher {
 
 /// The longest value a log field holds, in bytes before escaping; a longer one is cut there.
 inline constexpr std::size_t kLongestLogValue = 256;
-/// The longest message the launcher writes on standard error (after "tolvy-door: ").
-inline constexpr std::size_t kLongestMessage = 160;
+/// The longest line the launcher writes on standard error, its line end not counted.
+inline constexpr std::size_t kLongestLine = 160;
+/// What starts each of those lines, and a warning's after it.
+inline constexpr std::string_view kLineStart = "tolvy-door: ";
+inline constexpr std::string_view kWarningStart = "warning: ";
+/// The longest message, which the log holds as it is: a line without its start.
+inline constexpr std::size_t kLongestMessage = kLongestLine - kLineStart.size();
+inline constexpr std::size_t kLongestWarning = kLongestMessage - kWarningStart.size();
 
 /// What one log line says about a run.
 struct LogEntry {
@@ -35,14 +41,22 @@ struct LogEntry {
 /// calls="2060" messages="10" report="4.854369E-03 206"
 std::string logLine(const LogEntry& entry);
 
-/// The text as one line fit for a caller's screen and the log alike: 7-bit printable bytes
-/// only (others shown as '?'), at most kLongestMessage bytes, its middle left out ("...")
-/// when it would be longer.
+/// One line fit for a caller's screen and the log alike: `before`, `middle` and `after`, in
+/// 7-bit printable bytes only (others shown as '?'), at most `room` bytes; when longer, the
+/// middle of `middle` is left out ("..."), never a byte of the other two.
+std::string fittedMessage(std::string_view before, std::string_view middle, std::string_view after,
+                          std::size_t room = kLongestMessage);
+
+/// The text as fittedMessage makes it, the whole text the part that may be cut.
 std::string screenMessage(std::string_view text);
 
-/// A message of the launcher's own, as screenMessage makes it: "WHAT PATH: REASON".
-std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason);
-/// The same for a failure of the host, its refusal in words.
-std::string launchMessage(std::string_view what, const host::DoorFailure& failure);
+/// A message of the launcher's own: "WHAT PATH: REASON", only the path cut to fit `room`.
+std::string launchMessage(std::string_view what, std::string_view path, std::string_view reason,
+                          std::size_t room = kLongestMessage);
+/// The reason of a failure of the host: its refusal in words, or the system's.
+std::string failureReason(const host::DoorFailure& failure);
+/// A launch message for a failure of the host, its reason as failureReason gives it.
+std::string launchMessage(std::string_view what, const host::DoorFailure& failure,
+                          std::size_t room = kLongestMessage);
 
 }  // namespace tolvy::launcher

@@ -7,6 +7,7 @@
 #include "launcher/door32.h"
 #include "launcher/door_options.h"
 #include "launcher/drop_lines.h"
+#include "launcher/enigma_db.h"
 #include "launcher/hold.h"
 #include "launcher/run_log.h"
 #include "launcher/telnet.h"
@@ -77,8 +78,7 @@ TEST(ReadDoor32, NamesTheConnectionByCommTypeAndHandle) {
       {"local", door32("0", "0", "1"), std::nullopt, false, ""},
       {"blanks around the figures", door32(" 2 ", "5 ", "1"), 5, false, ""},
       {"serial", door32("1", "3", "1"), std::nullopt, false,
-       "comm type 1 (serial) is not supported: give the door its socket (type 2) or the "
-       "standard handles (type 0)"},
+       "comm type 1 (serial) is not supported, only 2 (socket) and 0 (standard handles)"},
       {"no comm type", door32("x", "5", "1"), std::nullopt, false,
        "line 1 is no comm type (0, 1 or 2)"},
       {"a type past 2", door32("3", "5", "1"), std::nullopt, false,
@@ -166,6 +166,54 @@ TEST(LaunchMessage, IsOneShortLineOfPrintableAscii) {
   EXPECT_NE(long_.find("..."), std::string::npos);
 }
 
+// Only the path gives way, from its middle: what was refused and why are read whole.
+TEST(LaunchMessage, CutsOnlyThePathToFitItsLine) {
+  const std::string longPath = "/home/bbs/" + std::string(300, 'n') + "/node1/DOOR32.SYS";
+  const std::string serial =
+      "comm type 1 (serial) is not supported, only 2 (socket) and 0 (standard handles)";
+  struct Case {
+    std::string what;
+    std::string path;
+    std::string reason;
+    std::size_t room;
+  } cases[] = {
+      {"cannot use the DOOR32.SYS file", longPath, serial, kLongestMessage},
+      {"cannot read the drop file", longPath, "No such file or directory", kLongestMessage},
+      {"the ledger directory", longPath,
+       "writable by its group or by others, who can replace the ledger", kLongestWarning},
+      {"cannot open the log", longPath, "Permission denied; the run goes on without it",
+       kLongestWarning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string message = launchMessage(c.what, c.path, c.reason, c.room);
+    EXPECT_EQ(message.size(), c.room);
+    EXPECT_TRUE(message.starts_with(c.what + " /home/")) << message;
+    EXPECT_TRUE(message.ends_with("/DOOR32.SYS: " + c.reason)) << message;
+    EXPECT_NE(message.find("..."), std::string::npos) << message;
+  }
+  // Lines of the launcher's own stay within their bound, their start counted.
+  EXPECT_EQ(kLineStart.size() + kLongestMessage, 160u);
+  EXPECT_EQ(kLineStart.size() + kWarningStart.size() + kLongestWarning, 160u);
+  EXPECT_EQ(launchMessage("cannot read the drop file", "/bbs/DOOR.SYS", "Is a directory"),
+            "cannot read the drop file /bbs/DOOR.SYS: Is a directory");
+}
+
+TEST(UsageText, FitsSeventyNineColumnsAndListsWhatThisBuildDoes) {
+  const std::string text = usageText();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_EQ(text.find("--enigma-db") != std::string::npos, kReadsEnigmaDatabase);
+  EXPECT_EQ(text.find("/dev/null"), std::string::npos);
+  EXPECT_NE(text.find("--no-wait          accepted for older set-ups; changes nothing"),
+            std::string::npos);
+}
+
 TEST(LaunchMessage, SaysEachRefusalInWords) {
   struct Case {
     host::Refusal refusal;
@@ -197,7 +245,6 @@ TEST(ParseDoorCommand, ReadsEveryOption) {
   EXPECT_EQ(options.socket, 7);
   EXPECT_TRUE(options.telnet);
   EXPECT_EQ(options.enigmaDatabase, "db/user.sqlite3");
-  EXPECT_TRUE(options.noWait);
   EXPECT_EQ(options.dropFile, "door.sys");
   EXPECT_EQ(parseDoorCommand(std::vector<std::string>{"d"}).options.pauseSeconds, 30);
 }
@@ -226,19 +273,18 @@ TEST(ParseDoorCommand, RefusesWhatMakesNoSense) {
   }
 }
 
-TEST(HoldsScreen, OnlyWithAPauseAKeySourceAndNoKeyReadByTolvy) {
+TEST(HoldsScreen, OnlyWithAPauseAndAKeySource) {
   struct Case {
     std::string what;
     HoldFacts facts;
     bool holds;
   } cases[] = {
-      {"a terminal", {30, false, HandleKind::terminal}, true},
-      {"a pipe or socket", {30, false, HandleKind::pipe}, true},
-      {"no pause", {0, false, HandleKind::terminal}, false},
-      {"tolvy waited", {30, true, HandleKind::terminal}, false},
-      {"the null device", {30, false, HandleKind::device}, false},
-      {"a file", {30, false, HandleKind::file}, false},
-      {"closed", {30, false, HandleKind::closed}, false},
+      {"a terminal", {30, HandleKind::terminal}, true},
+      {"a pipe or socket", {30, HandleKind::pipe}, true},
+      {"no pause", {0, HandleKind::terminal}, false},
+      {"the null device", {30, HandleKind::device}, false},
+      {"a file", {30, HandleKind::file}, false},
+      {"closed", {30, HandleKind::closed}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(holdsScreen(c.facts), c.holds) << c.what;
 }
@@ -249,16 +295,6 @@ TEST(CallerScreenStart, ClearsTheScreenOnlyWhereTolvyCannotAndTheCallerTakesSequ
   EXPECT_EQ(callerScreenStart(ConnectionRoute::pipe, true), "");
   EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, false), "");
   EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, true), "");
-}
-
-TEST(TolvyWaitsForKey, AfterAFailureReportOnTerminalsThatTakeSequences) {
-  using T = HandleKind;
-  EXPECT_TRUE(tolvyWaitsForKey(true, T::terminal, T::terminal, "ansi"));
-  EXPECT_TRUE(tolvyWaitsForKey(true, T::terminal, T::terminal, std::nullopt));
-  EXPECT_FALSE(tolvyWaitsForKey(false, T::terminal, T::terminal, "ansi"));
-  EXPECT_FALSE(tolvyWaitsForKey(true, T::device, T::terminal, "ansi"));
-  EXPECT_FALSE(tolvyWaitsForKey(true, T::terminal, T::pipe, "ansi"));
-  EXPECT_FALSE(tolvyWaitsForKey(true, T::terminal, T::terminal, "dumb"));
 }
 
 TEST(DescribeEnd, GivesTheExitStatusAndTheLogFields) {

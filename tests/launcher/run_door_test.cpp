@@ -55,16 +55,97 @@ TEST(RunDoor, TheHoldComesAfterTheLogLineAndTheCopysRemoval) {
   EXPECT_FALSE(host.copyLeftAtKeyWait);
 }
 
-TEST(RunDoor, AFailureReportTolvyWaitedAfterIsNotHeldAgain) {
+// Under the launcher tolvy waits for no key: its input is the null device, --no-wait or
+// not, and the launcher's hold, bounded by the pause, serves the failure report.
+TEST(RunDoor, AFailureReportIsHeldByTheLauncherWithOrWithoutNoWait) {
+  for (const bool socket : {false, true}) {
+    SCOPED_TRACE(socket ? "on a socket" : "on the standard handles");
+    FakeDoorHost host;
+    host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "0");
+    host.tolvyEnds = {.exitStatus = 0, .outcome = "error 11 Division by zero"};
+    DoorOptions options = optionsFor("d.sys");
+    if (socket) options.socket = 5;
+    EXPECT_EQ(runDoor(options, host), 1);
+    EXPECT_EQ(host.sentToCaller, "Press any key to return to the board\r\n");
+    EXPECT_EQ(host.keyWaits, 1);
+    ASSERT_EQ(host.starts.size(), 1u);
+    EXPECT_TRUE(host.starts[0].inputFromNullDevice);
+  }
+}
+
+TEST(RunDoor, KeysTypedBeforeThePromptAreDroppedAndNoneAfterIt) {
   FakeDoorHost host;
-  host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "0");
-  host.tolvyEnds = {.exitStatus = 0, .outcome = "error 11 Division by zero"};
-  EXPECT_EQ(runDoor(optionsFor("d.sys"), host), 1);
-  EXPECT_EQ(host.sentToCaller, "");
-  DoorOptions noWait = optionsFor("d.sys");
-  noWait.noWait = true;
-  EXPECT_EQ(runDoor(noWait, host), 1);
-  EXPECT_EQ(host.sentToCaller, "Press any key to return to the board\r\n");
+  host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "10");
+  EXPECT_EQ(runDoor(optionsFor("d.sys"), host), 0);
+  EXPECT_EQ(host.keyDrops, 1);
+  EXPECT_EQ(host.sentAtKeyDrop, 0u);
+  EXPECT_EQ(host.sentAtKeyWait, std::string_view("Press any key to return to the board").size());
+}
+
+// A run that cannot start tolvy shows the caller one line where the launcher has the
+// caller, and holds it as a report is held; the reason is the sysop's.
+TEST(RunDoor, ALaunchErrorIsShownAndHeldWhereTheCallerIs) {
+  using host::HandleKind;
+  constexpr std::string_view kLine = "\r\nThe door cannot run now. Please tell the sysop.\r\n";
+  constexpr std::string_view kPrompt = "Press any key to return to the board";
+  struct Case {
+    std::string what;
+    bool socket;
+    HandleKind input;
+    HandleKind output;
+    int pause;
+    std::string shown;
+    int keyWaits;
+  } cases[] = {
+      {"a socket", true, HandleKind::device, HandleKind::device, 30,
+       std::string(kLine) + std::string(kPrompt) + "\r\n", 1},
+      {"a terminal", false, HandleKind::terminal, HandleKind::terminal, 30,
+       std::string(kLine) + std::string(kPrompt) + "\r\n", 1},
+      {"pipes", false, HandleKind::pipe, HandleKind::pipe, 30,
+       std::string(kLine) + std::string(kPrompt) + "\r\n", 1},
+      {"no pause", false, HandleKind::terminal, HandleKind::terminal, 0, std::string(kLine), 0},
+      {"no key to read", false, HandleKind::device, HandleKind::terminal, 30, std::string(kLine),
+       0},
+      {"output to the null device", false, HandleKind::terminal, HandleKind::device, 30, "", 0},
+      {"output to a file", false, HandleKind::terminal, HandleKind::file, 30, "", 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool startFails : {false, true}) {
+      SCOPED_TRACE(c.what + (startFails ? ", tolvy not started" : ", no drop file"));
+      FakeDoorHost host;
+      host.standardInput = c.input;
+      host.standardOutput = c.output;
+      if (startFails) {
+        host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "10");
+        host.startFails = host::DoorFailure{host::Refusal::system, "tolvy", "Permission denied"};
+      }
+      DoorOptions options = optionsFor("d.sys");
+      options.pauseSeconds = c.pause;
+      if (c.socket) options.socket = 5;
+      EXPECT_EQ(runDoor(options, host), 2);
+      EXPECT_EQ(host.sentToCaller, c.shown);
+      EXPECT_EQ(host.keyWaits, c.keyWaits);
+      EXPECT_EQ(host.tolvyRuns, 0);
+      const std::string reason = startFails ? "cannot start tolvy: Permission denied"
+                                            : "cannot read the drop file d.sys: No such file or "
+                                              "directory";
+      EXPECT_EQ(host.standardError, "tolvy-door: " + reason + "\n");
+      ASSERT_EQ(host.logLines.size(), 1u);
+      EXPECT_TRUE(host.logLines[0].ends_with(" error=\"" + reason + "\"\n")) << host.logLines[0];
+    }
+  }
+}
+
+// Every line on standard error keeps its bound, and the log the same words.
+TEST(RunDoor, ALongPathIsCutInTheLineAndTheLogAlike) {
+  FakeDoorHost host;
+  const std::string path = "/" + std::string(300, 'd') + "/DOOR.SYS";
+  EXPECT_EQ(runDoor(optionsFor(path), host), 2);
+  ASSERT_TRUE(host.standardError.ends_with(": No such file or directory\n")) << host.standardError;
+  EXPECT_EQ(host.standardError.size(), 161u);
+  const std::string message = host.standardError.substr(12, 148);
+  ASSERT_EQ(host.logLines.size(), 1u);
+  EXPECT_TRUE(host.logLines[0].ends_with(" error=\"" + message + "\"\n")) << host.logLines[0];
 }
 
 // On a pipe route tolvy's lines clear nothing: the caller's screen is cleared before them,
@@ -86,7 +167,7 @@ TEST(RunDoor, OnAPipeRouteTheCallersScreenIsClearedBeforeTolvysLines) {
   EXPECT_EQ(host.sentToCaller, "lines\xFF\xFF\r\nPress any key to return to the board\r\n");
 }
 
-// A failure report on a pipe waits for no key of tolvy's own, so the launcher holds it.
+// A failure report on a pipe is held by the launcher, as on every route.
 TEST(RunDoor, OnAPipeRouteAFailureReportIsHeldByTheLauncher) {
   FakeDoorHost host;
   host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "0");

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,15 @@ class FakeDoorHost final : public host::DoorHost {
   std::string sentToCaller;
   int tolvyRuns = 0;
   bool copyLeft = false;
-  int keyWaits = 0;                   // waits for the hold's key
+  int keyWaits = 0;                             // waits for the hold's key
+  int keyDrops = 0;                             // calls of dropTypedKeys
+  std::size_t sentAtKeyDrop = 0;                // bytes sent to the caller when the last drop came
+  std::size_t sentAtKeyWait = 0;                // and when the last wait began
+  std::vector<host::TolvyStart> starts;         // how each tolvy was started
+  std::optional<host::DoorFailure> startFails;  // what keeps tolvy from starting, if anything
+  host::HandleKind standardInput = host::HandleKind::terminal;
+  host::HandleKind standardOutput = host::HandleKind::terminal;
+  host::HandleKind connectionHandle = host::HandleKind::pipe;  // what the socket is
   std::size_t logLinesAtKeyWait = 0;  // log lines written when the last wait began
   bool copyLeftAtKeyWait = false;     // whether the copy was still there then
   int endedBySignal = 0;
@@ -72,13 +81,17 @@ class FakeDoorHost final : public host::DoorHost {
   }
   void writeStandardError(std::string_view text) override { standardError += text; }
   void writeStandardOutput(std::string_view) override {}
-  host::HandleKind standardHandle(int) override { return host::HandleKind::terminal; }
-  host::HandleKind connectionKind(host::Connection) override { return host::HandleKind::pipe; }
+  host::HandleKind standardHandle(int which) override {
+    return which == 0 ? standardInput : standardOutput;
+  }
+  host::HandleKind connectionKind(host::Connection) override { return connectionHandle; }
   std::string connectionName(host::Connection connection) override {
     return "handle " + std::to_string(connection);
   }
   host::ConnectionRoute connectionRoute() override { return route; }
-  host::DoorResult<host::TolvyEnd> runTolvy(const host::TolvyStart&) override {
+  host::DoorResult<host::TolvyEnd> runTolvy(const host::TolvyStart& start) override {
+    starts.push_back(start);
+    if (startFails) return *startFails;
     ++tolvyRuns;
     return tolvyEnds;
   }
@@ -94,9 +107,14 @@ class FakeDoorHost final : public host::DoorHost {
     sentToCaller += bytes;
     return std::nullopt;
   }
+  void dropTypedKeys(std::optional<host::Connection>) override {
+    ++keyDrops;
+    sentAtKeyDrop = sentToCaller.size();
+  }
   host::KeyWaitEnd waitForKey(std::optional<host::Connection>, std::chrono::milliseconds,
                               host::ConnectionRules&) override {
     ++keyWaits;
+    sentAtKeyWait = sentToCaller.size();
     logLinesAtKeyWait = logLines.size();
     copyLeftAtKeyWait = copyLeft;
     return host::KeyWaitEnd::key;

@@ -1,6 +1,8 @@
 #include "host/posix/door/key_wait.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,7 +29,6 @@ class RawKeys {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(fd_, TCSANOW, &raw);
-    ::tcflush(fd_, TCIFLUSH);  // keys typed while tolvy ran are not the answer
   }
   ~RawKeys() {
     if (!saved_) return;
@@ -49,8 +50,19 @@ int millisecondsUntil(Clock::time_point deadline) {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// What a pipe or socket already holds was typed before the prompt; it is dropped.
-void dropWaitingBytes(int fd) {
+}  // namespace
+
+// A pipe or socket is read only while poll says it holds bytes, so that no read blocks; a
+// caller who types on and on cannot keep the launcher here.
+void dropTypedKeysOn(int fd) {
+  if (::isatty(fd) == 1) {
+    ::tcflush(fd, TCIFLUSH);
+    return;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !(S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode))) {
+    return;
+  }
   char buffer[512];
   for (int rounds = 0; rounds < 64; ++rounds) {
     pollfd ready{fd, POLLIN, 0};
@@ -59,21 +71,24 @@ void dropWaitingBytes(int fd) {
   }
 }
 
-}  // namespace
+int takeEndingSignal(EndSignals& signals) {
+  for (;;) {
+    const int signal = signals.takeEnding();
+    if (signal != SIGINT) return signal;
+  }
+}
 
 KeyWaitEnd waitForKeyOn(int fd, std::chrono::milliseconds pause, ConnectionRules& rules,
                         EndSignals& signals) {
-  if (signals.takeEnding() != 0) return KeyWaitEnd::signalled;
-  const bool terminal = ::isatty(fd) == 1;
+  if (takeEndingSignal(signals) != 0) return KeyWaitEnd::signalled;
   const RawKeys rawKeys(fd);
-  if (!terminal) dropWaitingBytes(fd);
   const Clock::time_point deadline = Clock::now() + pause;
   char buffer[256];
   for (;;) {
     pollfd fds[2] = {{signals.descriptor(), POLLIN, 0}, {fd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, millisecondsUntil(deadline));
     if (ready < 0 && errno != EINTR) return KeyWaitEnd::inputEnded;
-    if (signals.takeEnding() != 0) return KeyWaitEnd::signalled;
+    if (takeEndingSignal(signals) != 0) return KeyWaitEnd::signalled;
     if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
       const ssize_t got = ::read(fd, buffer, sizeof buffer);
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -101,6 +116,17 @@ DoorStatus sendAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return std::nullopt;
+}
+
+QuietTerminal::QuietTerminal(int fd) : fd_(fd), saved_(::tcgetattr(fd, &mode_) == 0) {
+  if (!saved_) return;
+  termios quiet = mode_;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+  ::tcsetattr(fd_, TCSANOW, &quiet);
+}
+
+QuietTerminal::~QuietTerminal() {
+  if (saved_) ::tcsetattr(fd_, TCSANOW, &mode_);
 }
 
 }  // namespace tolvy::host

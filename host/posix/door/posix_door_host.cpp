@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "host/native_door_host.h"
 #include "host/posix/door/board_files.h"
@@ -178,6 +179,8 @@ ConnectionRoute PosixDoorHost::connectionRoute() {
 }
 
 DoorResult<TolvyEnd> PosixDoorHost::runTolvy(const TolvyStart& start) {
+  std::optional<QuietTerminal> quiet;
+  if (start.inputFromNullDevice) quiet.emplace(STDIN_FILENO);
   return runTolvyOnStandardHandles(start, signals_);
 }
 
@@ -192,6 +195,10 @@ DoorStatus PosixDoorHost::sendToCaller(std::optional<Connection> connection,
   return sendAll(connection ? static_cast<int>(*connection) : STDOUT_FILENO, bytes);
 }
 
+void PosixDoorHost::dropTypedKeys(std::optional<Connection> connection) {
+  dropTypedKeysOn(connection ? static_cast<int>(*connection) : STDIN_FILENO);
+}
+
 KeyWaitEnd PosixDoorHost::waitForKey(std::optional<Connection> connection,
                                      std::chrono::milliseconds pause, ConnectionRules& rules) {
   return waitForKeyOn(connection ? static_cast<int>(*connection) : STDIN_FILENO, pause, rules,
@@ -199,7 +206,7 @@ KeyWaitEnd PosixDoorHost::waitForKey(std::optional<Connection> connection,
 }
 
 int PosixDoorHost::takeEndSignal() {
-  return signals_.takeEnding();
+  return takeEndingSignal(signals_);
 }
 
 std::string PosixDoorHost::signalName(int signal) {

@@ -45,6 +45,7 @@ class PosixDoorHost final : public DoorHost {
   DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
                                             ConnectionRules& rules) override;
   DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) override;
+  void dropTypedKeys(std::optional<Connection> connection) override;
   KeyWaitEnd waitForKey(std::optional<Connection> connection, std::chrono::milliseconds pause,
                         ConnectionRules& rules) override;
   int takeEndSignal() override;

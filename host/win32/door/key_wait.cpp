@@ -26,11 +26,10 @@ class RawConsole {
     if (!saved_) return;
     ::SetConsoleMode(input_, mode_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
                                                          ENABLE_PROCESSED_INPUT));
-    ::FlushConsoleInputBuffer(input_);  // keys typed while tolvy ran are not the answer
   }
   ~RawConsole() {
     if (!saved_) return;
-    ::FlushConsoleInputBuffer(input_);
+    ::FlushConsoleInputBuffer(input_);  // the rest of a key's sequence goes too
     ::SetConsoleMode(input_, mode_);
   }
   RawConsole(const RawConsole&) = delete;
@@ -59,7 +58,7 @@ KeyWaitEnd waitOnConsole(HANDLE input, Clock::time_point deadline, EndEvents& ev
   }
 }
 
-// What a pipe already holds was typed before the prompt; it is dropped.
+// What a pipe already holds was typed before now; it is dropped.
 void dropWaitingBytes(HANDLE pipe) {
   char buffer[512];
   for (int round = 0; round < kDropRounds; ++round) {
@@ -72,7 +71,6 @@ void dropWaitingBytes(HANDLE pipe) {
 
 KeyWaitEnd waitOnPipe(HANDLE pipe, Clock::time_point deadline, ConnectionRules& rules,
                       EndEvents& events) {
-  dropWaitingBytes(pipe);
   char buffer[256];
   for (;;) {
     DWORD waiting = 0;
@@ -104,7 +102,6 @@ KeyWaitEnd waitOnPipe(HANDLE pipe, Clock::time_point deadline, ConnectionRules& 
 KeyWaitEnd waitForKeyOnLink(CallerLink& link, std::chrono::milliseconds pause,
                             ConnectionRules& rules, EndEvents& events) {
   const Clock::time_point deadline = Clock::now() + pause;
-  link.dropWaiting();
   for (;;) {
     std::string bytes;
     switch (link.receive(bytes, deadline, events.signalled())) {
@@ -121,6 +118,27 @@ KeyWaitEnd waitForKeyOnLink(CallerLink& link, std::chrono::milliseconds pause,
       case Received::signalled:
         return KeyWaitEnd::signalled;
     }
+  }
+}
+
+void dropTypedKeysOnStandardInput() {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  switch (kindOfHandle(input)) {
+    case HandleKind::terminal:
+      ::FlushConsoleInputBuffer(input);
+      return;
+    case HandleKind::pipe: {
+      DWORD waiting = 0;
+      if (::PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) {
+        dropWaitingBytes(input);
+        return;
+      }
+      if (::GetLastError() == ERROR_BROKEN_PIPE) return;
+      CallerLink(input).dropWaiting();
+      return;
+    }
+    default:
+      return;
   }
 }
 

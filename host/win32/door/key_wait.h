@@ -13,7 +13,10 @@ namespace tolvy::host {
 KeyWaitEnd waitForKeyOnStandardInput(std::chrono::milliseconds pause, ConnectionRules& rules,
                                      EndEvents& events);
 
-/// Waits at most `pause` for a key from the caller's connection; what came before is dropped.
+/// Drops what standard input holds, as DoorHost::dropTypedKeys says.
+void dropTypedKeysOnStandardInput();
+
+/// Waits at most `pause` for a key from the caller's connection; every byte from now counts.
 KeyWaitEnd waitForKeyOnLink(CallerLink& link, std::chrono::milliseconds pause,
                             ConnectionRules& rules, EndEvents& events);
 

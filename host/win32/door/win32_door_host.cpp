@@ -252,6 +252,14 @@ DoorStatus Win32DoorHost::sendToCaller(std::optional<Connection> connection,
   return std::nullopt;
 }
 
+void Win32DoorHost::dropTypedKeys(std::optional<Connection> connection) {
+  if (connection) {
+    CallerLink(handleOf(*connection)).dropWaiting();
+    return;
+  }
+  dropTypedKeysOnStandardInput();
+}
+
 KeyWaitEnd Win32DoorHost::waitForKey(std::optional<Connection> connection,
                                      std::chrono::milliseconds pause, ConnectionRules& rules) {
   if (events_.pending() != 0) return KeyWaitEnd::signalled;

@@ -277,8 +277,7 @@ TEST(DoorRun, RunsInTheCurrentDirectoryWithoutDirAndUnderTmpWithoutAUsableTmpdir
 TEST(DoorRun, AnswersHelpAndVersionWithStatusZero) {
   const RunResult help = runBinary(TOLVY_DOOR_BINARY, "/", {.arguments = {"--help"}});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.standardOutput.starts_with(
-      "Usage: tolvy-door [--dir DIR] [--log FILE] [--comspec PATH] [--no-wait] DROPFILE\n"));
+  EXPECT_TRUE(help.standardOutput.starts_with("Usage: tolvy-door [OPTION]... DROPFILE\n"));
   const RunResult version = runBinary(TOLVY_DOOR_BINARY, "/", {.arguments = {"--version"}});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.standardOutput, "tolvy-door 1.0\n");

@@ -98,9 +98,9 @@ TEST(DoorSocket, AHangUpAtTheHoldEndsIt) {
   EXPECT_EQ(board.ledger().readFile("tolvy.dat"), "Ann Lee  .5  2  10  20\r\n");
 }
 
-// Without --no-wait a failure report waits for tolvy's own key, read from the caller; a
-// caller who hangs up there ends tolvy as a board's terminal would, by SIGHUP.
-TEST(DoorSocket, AHangUpWhileTolvyWaitsEndsTheRunByHangUp) {
+// Without --no-wait too, a failure report waits for no key of tolvy's own: the launcher
+// holds it, and a caller who hangs up there ends the hold; the run was logged before it.
+TEST(DoorSocket, AFailureReportIsHeldByTheLauncherAndAHangUpEndsTheHold) {
   DoorBoard board;
   board.writeDropFile("node1/door.sys", dropFileBytes(52, "Ann Lee", "20", "0", "\n"));
   std::vector<std::string> arguments = board.boardOptions();
@@ -110,13 +110,14 @@ TEST(DoorSocket, AHangUpWhileTolvyWaitsEndsTheRunByHangUp) {
   DoorProcess door(TOLVY_DOOR_BINARY, board.pathOf(""), arguments, board.environment(),
                    caller.boardEnd());
   caller.closeBoardEnd();
-  const std::string received = caller.receiveUntil("Hit any key to return to system");
-  ASSERT_TRUE(received.ends_with("Hit any key to return to system")) << received;
+  const std::string received = caller.receiveUntil(kHoldPrompt);
+  ASSERT_TRUE(received.ends_with(kHoldPrompt)) << received;
+  EXPECT_EQ(received.find("Hit any key"), std::string::npos) << received;
   caller.hangUp();
-  EXPECT_EQ(door.waitForExit(), 128 + SIGHUP);
+  EXPECT_EQ(door.waitForExit(), 1);
   ASSERT_EQ(board.logLines().size(), 1u);
   EXPECT_TRUE(board.logLines()[0].ends_with(
-      " failure=\"Division by zero in module TOLVY10  at address 0006:0001\" signal=\"SIGHUP\""))
+      " failure=\"Division by zero in module TOLVY10  at address 0006:0001\""))
       << board.logLines()[0];
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
 }
@@ -142,8 +143,8 @@ TEST(DoorSocket, ItsOwnErrorsExitWithTwoAndRunNoTolvy) {
       {{"--socket", "9"}, "cannot use the caller's socket, descriptor 9: it is not open"},
       {{"--door32", board.pathOf("node1/serial.sys")},
        launcher::launchMessage("cannot use the DOOR32.SYS file", board.pathOf("node1/serial.sys"),
-                               "comm type 1 (serial) is not supported: give the door its socket "
-                               "(type 2) or the standard handles (type 0)")},
+                               "comm type 1 (serial) is not supported, only 2 (socket) and 0 "
+                               "(standard handles)")},
       {{"--door32", board.pathOf("node1/none.sys")},
        "cannot read the DOOR32.SYS file " + board.pathOf("node1/none.sys") +
            ": No such file or directory"},

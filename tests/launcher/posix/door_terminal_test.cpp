@@ -62,30 +62,33 @@ TEST(DoorRunOnTerminal, WithNoWaitAFailureReportWaitsOnlyForTheLaunchersPrompt) 
   ASSERT_EQ(screen.waitForExit(), 1);
 }
 
-TEST(DoorRunOnTerminal, WithoutNoWaitAFailureReportWaitsForOneKey) {
+// tolvy waits for no key under the launcher, --no-wait or not: the launcher's hold, bounded by
+// the pause, keeps the failure report.
+TEST(DoorRunOnTerminal, WithoutNoWaitAFailureReportIsHeldByTheLauncherAlike) {
   DoorBoard board;
   board.writeDropFile("node1/DOOR.SYS", fixture("crlf-52-no-messages.sys"));
   TmuxScreen screen = runOnTerminal(board, {board.pathOf("node1/DOOR.SYS")});
-  ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
+  ASSERT_TRUE(screen.waitForText(kHoldPrompt));
   EXPECT_EQ(screen.rows()[18], kDivisionByZero);
+  EXPECT_EQ(screen.rows()[19], kHoldPrompt);
+  EXPECT_FALSE(showsPrompt(screen));
   EXPECT_FALSE(screen.waitForExit(std::chrono::milliseconds(500)));
   screen.pressKey("x");
   EXPECT_EQ(screen.waitForExit(), 1);
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
 }
 
-// The caller hangs up on the closing prompt: the board signals the launcher, which passes
-// it on; the failure is logged all the same.
-TEST(DoorRunSignals, AHangUpAtTheClosingPromptEndsTheRunAndKeepsItsFailureInTheLog) {
+// The caller hangs up at the hold after a failure report: the board signals the launcher,
+// whose run was logged before the wait; it ends with the run's status.
+TEST(DoorRunSignals, AHangUpAtTheHoldOfAFailureReportEndsItAndKeepsTheFailureInTheLog) {
   DoorBoard board;
   board.writeDropFile("node1/DOOR.SYS", fixture("crlf-52-no-messages.sys"));
   TmuxScreen screen = runOnTerminal(board, {board.pathOf("node1/DOOR.SYS")});
-  ASSERT_TRUE(screen.waitForText("Hit any key to return to system"));
+  ASSERT_TRUE(screen.waitForText(kHoldPrompt));
   ASSERT_EQ(::kill(screen.programPid(), SIGHUP), 0);
-  EXPECT_EQ(screen.waitForExit(), 128 + SIGHUP);
+  EXPECT_EQ(screen.waitForExit(), 1);
   ASSERT_EQ(board.logLines().size(), 1u);
-  EXPECT_TRUE(board.logLines()[0].ends_with(" failure=\"" + std::string(kDivisionByZero) +
-                                            "\" signal=\"SIGHUP\""))
+  EXPECT_TRUE(board.logLines()[0].ends_with(" failure=\"" + std::string(kDivisionByZero) + "\""))
       << board.logLines()[0];
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
   EXPECT_TRUE(screen.cursor().visible);
