@@ -167,5 +167,41 @@ TEST(DoorEnigma, ADatabaseItCannotReadOrAUserItLacksEndsWithStatusTwo) {
   EXPECT_EQ(board.ledger().readFile("tolvy.dat"), "");
 }
 
+// A count below 0 is no figure, in whatever form the database holds it (a column without a
+// type keeps integers and reals as they were written): refused as a word would be.
+TEST(DoorEnigma, ANegativePostCountIsRefusedAsNoNumber) {
+  DoorBoard board;
+  const std::string path = board.ledger().pathOf("db/user.sqlite3");
+  std::filesystem::create_directories(board.ledger().pathOf("db"));
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(database,
+                         "CREATE TABLE user (id INTEGER PRIMARY KEY, user_name VARCHAR);"
+                         "CREATE TABLE user_property (user_id INTEGER, prop_name VARCHAR,"
+                         "  prop_value);"
+                         "INSERT INTO user VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd');"
+                         "INSERT INTO user_property VALUES (1, 'post_count', -5),"
+                         "  (2, 'post_count', -5.0), (3, 'post_count', '-5'),"
+                         "  (4, 'post_count', -9223372036854775808);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(database);
+  board.ledger().writeFile("tolvy.dat", "Bob  1  1  2  2\r\n");
+  for (const std::string user : {"1", "2", "3", "4"}) {
+    SCOPED_TRACE("user " + user);
+    board.writeDropFile("node1/DOOR.SYS", enigmaDropFile("Ann", user));
+    const RunResult result =
+        board.run({"--enigma-db", "db/user.sqlite3", board.pathOf("node1/DOOR.SYS")});
+    const std::string message = "cannot read the user database " + path +
+                                ": the post count of user " + user + " is no number";
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, "tolvy-door: " + message + "\n");
+    EXPECT_EQ(result.standardOutput, "");  // tolvy did not run
+    EXPECT_TRUE(board.logLines().back().ends_with(" error=\"" + message + "\""))
+        << board.logLines().back();
+  }
+  EXPECT_EQ(board.ledger().readFile("tolvy.dat"), "Bob  1  1  2  2\r\n");
+}
+
 }  // namespace
 }  // namespace tolvy::testing
