@@ -192,8 +192,8 @@ TEST(DoorEnigma, ANegativePostCountIsRefusedAsNoNumber) {
     board.writeDropFile("node1/DOOR.SYS", enigmaDropFile("Ann", user));
     const RunResult result =
         board.run({"--enigma-db", "db/user.sqlite3", board.pathOf("node1/DOOR.SYS")});
-    const std::string message = "cannot read the user database " + path +
-                                ": the post count of user " + user + " is no number";
+    std::string message = "cannot read the user database " + path;
+    message += ": the post count of user " + user + " is no number";
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.standardError, "tolvy-door: " + message + "\n");
     EXPECT_EQ(result.standardOutput, "");  // tolvy did not run
