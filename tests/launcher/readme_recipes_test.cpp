@@ -1,8 +1,10 @@
 // The README's board recipes fit every board's command line: Synchronet keeps 100
-// characters, WWIV 79, and the recipes stay within 60 whatever the ledger's path.
+// characters, WWIV 79, and the recipes stay within 60. ENiGMA's arguments are a list, handed
+// over as they stand, so no line length applies to them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -87,12 +89,24 @@ std::vector<std::string> recipeLines(std::string_view recipeBlock = "recipe ") {
 
 TEST(ReadmeRecipes, EveryCommandLineFitsInSixtyCharacters) {
   const std::vector<std::string> recipes = recipeLines();
-  // Synchronet, ENiGMA, WWIV twice, Mystic, Magicka.
-  ASSERT_EQ(recipes.size(), 6u);
+  // The quick start's, Synchronet, ENiGMA, WWIV twice, Mystic, Magicka.
+  ASSERT_EQ(recipes.size(), 7u);
   for (const std::string& recipe : recipes) {
-    EXPECT_LE(recipe.size(), kLongestRecipe) << recipe;
+    if (!recipe.starts_with("tolvy-door --enigma-db ")) {
+      EXPECT_LE(recipe.size(), kLongestRecipe) << recipe;
+    }
     EXPECT_NE(recipe.find("tolvy"), std::string::npos) << recipe;
   }
+}
+
+// The log is where a sysop looks first when a run fails: ENiGMA's list has room for it.
+TEST(ReadmeRecipes, EnigmaReadsTheUserDatabaseAndKeepsALog) {
+  const std::vector<std::string> recipes = recipeLines();
+  const auto enigma = std::find_if(recipes.begin(), recipes.end(), [](const std::string& line) {
+    return line.starts_with("tolvy-door --enigma-db ");
+  });
+  ASSERT_NE(enigma, recipes.end());
+  EXPECT_NE(enigma->find(" --log tolvy-door.log "), std::string::npos) << *enigma;
 }
 
 // On Windows the program's own path stands in the line; WWIV keeps 79 characters of it, the

@@ -64,6 +64,8 @@ TEST(WindowsZip, TheGuideIsPlainTextWithDosLineEnds) {
   const std::vector<std::string> lines = dosLines(bytesOf("README.TXT"));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Tolvy 1.0 for Windows");
+  // An 80-column console or editor shows every line whole.
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
   for (const std::string_view board : {"Mystic", "WWIV", "Synchronet", "EleBBS", "GameSrv"}) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [&](const std::string& line) { return line == board; }))
