@@ -1,7 +1,9 @@
 #include "host/ledger_host.h"
 
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>  // after windows.h, which it needs
+// clang-format on
 
 #include <algorithm>
 #include <string>

@@ -102,7 +102,9 @@ TEST(LedgerAtOnce, KeepsTheLedgersModeThroughARemoval) {
   EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read |
                                                              std::filesystem::perms::owner_write |
                                                              std::filesystem::perms::group_read);
-  EXPECT_EQ(board.names(), std::vector<std::string>{"tolvy.dat"});
+  std::vector<std::string> names = board.names();
+  std::erase(names, "tolvy.lck");  // the door's lock file, where its lock is one
+  EXPECT_EQ(names, std::vector<std::string>{"tolvy.dat"});
 }
 
 TEST(LedgerAtOnce, LockRunsTheCommandWhileTheDoorWaits) {
