@@ -1,5 +1,6 @@
 #include "ledger/ledger_options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -32,55 +33,61 @@ std::optional<std::size_t> countOf(std::string_view text) {
   return count;
 }
 
+// An option's value taken; the reason when it is refused.
+std::optional<std::string> takeValue(LedgerOptions& options, const std::string& option,
+                                     const std::string& value) {
+  const bool bulletin = options.command == Command::bulletin;
+  if (option == "--top") {
+    const std::optional<std::size_t> top = countOf(value);
+    if (!top || *top == 0 || (bulletin && *top > kMostBulletinTop)) {
+      return "--top takes a count from 1" +
+             std::string(bulletin ? " to " + std::to_string(kMostBulletinTop) : "") + ", not " +
+             value;
+    }
+    options.top = top;
+  } else if (option == "--by") {
+    const auto* const order = std::find_if(kOrders.begin(), kOrders.end(),
+                                           [&](const auto& known) { return known.first == value; });
+    if (order == kOrders.end()) {
+      return "--by takes mpc, cpm, messages, calls or name, not " + value;
+    }
+    options.by = order->second;
+  } else if (option == "--exclude") {
+    options.excluded.push_back(value);
+  } else {
+    options.title = value;
+  }
+  return std::nullopt;
+}
+
+bool takesValue(Command command, std::string_view option) {
+  const bool list = command == Command::list;
+  const bool bulletin = command == Command::bulletin;
+  return ((list || bulletin) && option == "--top") || (list && option == "--by") ||
+         (bulletin && (option == "--exclude" || option == "--title"));
+}
+
 // The options of one command, after its name; the reason when one is refused.
 std::optional<std::string> parseCommandOptions(LedgerOptions& options,
                                                const std::vector<std::string>& args,
                                                std::size_t at) {
-  const bool list = options.command == Command::list;
-  const bool bulletin = options.command == Command::bulletin;
   // lock hands everything after its name to the command, options included.
   bool plain = options.command == Command::lock;
   for (; at < args.size(); ++at) {
     const std::string& arg = args[at];
-    if (plain || arg.size() < 2 || arg[0] != '-' || arg == "-") {
+    if (plain || arg.size() < 2 || arg[0] != '-') {
       options.arguments.push_back(arg);
       plain = plain || options.command == Command::lock;
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       plain = true;
-      continue;
-    }
-    const bool takesValue = ((list || bulletin) && arg == "--top") || (list && arg == "--by") ||
-                            (bulletin && (arg == "--exclude" || arg == "--title"));
-    if (list && arg == "--json") {
+    } else if (options.command == Command::list && arg == "--json") {
       options.json = true;
-      continue;
-    }
-    if (!takesValue) return "unknown option " + arg;
-    if (at + 1 == args.size()) return arg + " needs a value";
-    const std::string& value = args[++at];
-    if (arg == "--top") {
-      const std::optional<std::size_t> top = countOf(value);
-      if (!top || *top == 0 || (bulletin && *top > kMostBulletinTop)) {
-        return "--top takes a count from 1" +
-               std::string(bulletin ? " to " + std::to_string(kMostBulletinTop) : "") + ", not " +
-               value;
-      }
-      options.top = top;
-    } else if (arg == "--by") {
-      bool known = false;
-      for (const auto& [name, by] : kOrders) {
-        if (value == name) {
-          options.by = by;
-          known = true;
-        }
-      }
-      if (!known) return "--by takes mpc, cpm, messages, calls or name, not " + value;
-    } else if (arg == "--exclude") {
-      options.excluded.push_back(value);
-    } else {
-      options.title = value;
+    } else if (!takesValue(options.command, arg)) {
+      return "unknown option " + arg;
+    } else if (at + 1 == args.size()) {
+      return arg + " needs a value";
+    } else if (std::optional<std::string> refused = takeValue(options, arg, args[++at])) {
+      return refused;
     }
   }
   return std::nullopt;

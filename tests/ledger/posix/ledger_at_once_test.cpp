@@ -52,6 +52,7 @@ TEST(LedgerAtOnce, CallsBulletinsAndARemovalLoseNothing) {
   std::vector<RunResult> calls(kCalls);
   std::vector<RunResult> bulletins(kBulletins);
   RunResult removed;
+  runs.reserve(kCalls + kBulletins + 1);
   for (int i = 0; i < kCalls; ++i) {
     runs.emplace_back([&, i] {
       calls[static_cast<std::size_t>(i)] =
