@@ -1,15 +1,9 @@
 #include "ratio/swap_guard.h"
 
-#include <chrono>
-
 #include "runtime/files/dos_failures.h"
 
 namespace tolvy::ratio {
 namespace {
-
-// Long enough for the runs of every other node to finish, even on a slow disk; short enough
-// that no caller waits long on whoever keeps the lock instead.
-constexpr std::chrono::seconds kLedgerLockWait{30};
 
 // The guard slot. Giving back what was never taken is harmless, so it needs no record of its
 // own of what is held.

@@ -8,10 +8,17 @@
 // run may see a half-written work file before the channel slot has closed it, and a launcher
 // must have the outcome of a run that a held signal then ends.
 
+#include <chrono>
+
 #include "runtime/failures/run_time_error.h"
 #include "runtime/run_state.h"
 
 namespace tolvy::ratio {
+
+/// How long a run waits for the directory's lock: long enough for the runs of every other
+/// node to finish, even on a slow disk; short enough that no caller waits long on whoever
+/// keeps the lock instead. tolvy-ledger waits as long.
+inline constexpr std::chrono::seconds kLedgerLockWait{30};
 
 /// Takes the directory's lock, waiting at most 30 seconds for it: a lock another keeps longer
 /// ends the run with "Permission denied" (a lock violation) at `at`; where the file system

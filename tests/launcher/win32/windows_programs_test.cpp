@@ -42,14 +42,14 @@ std::vector<std::string> dosLines(const std::string& bytes) {
   return lines;
 }
 
-TEST(WindowsZip, HoldsTheTwoProgramsTheGuideAndTheFileDescription) {
+TEST(WindowsZip, HoldsTheThreeProgramsTheGuideAndTheFileDescription) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(kUnpacked)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"FILE_ID.DIZ", "README.TXT", "tolvy-door.exe", "tolvy.exe"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"FILE_ID.DIZ", "README.TXT", "tolvy-door.exe",
+                                             "tolvy-ledger.exe", "tolvy.exe"}));
 }
 
 // The file-description convention of boards' file areas: at most 10 lines of 45 characters.
@@ -102,7 +102,7 @@ std::string manifestOf(const std::wstring& program) {
 }
 
 TEST(WindowsPrograms, CarryAVersionResourceAndAManifestThatAsksForNoElevation) {
-  for (const std::string program : {"tolvy.exe", "tolvy-door.exe"}) {
+  for (const std::string program : {"tolvy.exe", "tolvy-door.exe", "tolvy-ledger.exe"}) {
     SCOPED_TRACE(program);
     const std::wstring path = fullPath(program);
     EXPECT_EQ(versionValue(path, L"ProductName"), "Tolvy");
