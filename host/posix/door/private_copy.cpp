@@ -31,8 +31,9 @@ bool isPlainDosName(std::string_view part) {
 
 // What a fault, an abort or std::terminate (which aborts) would leave behind: the copy's
 // paths, formatted before the copy is made, for a handler that may call only what is safe in
-// a signal handler. The handler removes them and lets the signal end the process as it would
-// have: a fault comes again once the handler returns, a sent signal is sent again.
+// a signal handler. The handler removes them, puts back what the signal did before and
+// sends it again, so that it ends the process as it would have once the handler returns (a
+// fault and a sent signal alike: the two cannot be told apart by their codes).
 constexpr std::size_t kLongestPath = 128;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 char leftoverDirectory[kLongestPath];
@@ -42,14 +43,13 @@ struct sigaction actionsBefore[NSIG];
 // Room for the handler when the fault is a stack overflow.
 alignas(16) char handlerStack[std::size_t{64} * 1024];
 
-void removeLeftover(int signal, siginfo_t* info, void*) {
+void removeLeftover(int signal) {
   if (leftoverArmed != 0) {
     ::unlink(leftoverFile);
     ::rmdir(leftoverDirectory);
   }
   ::sigaction(signal, &actionsBefore[signal], nullptr);
-  const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
-  if (!fault || info == nullptr || info->si_code <= 0) ::raise(signal);
+  ::raise(signal);
 }
 
 void installLeftoverHandler() {
@@ -65,8 +65,8 @@ void installLeftoverHandler() {
   }
   for (const int signal : kFatalSignals) {
     struct sigaction action {};
-    action.sa_sigaction = removeLeftover;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    action.sa_handler = removeLeftover;
+    action.sa_flags = SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, &actionsBefore[signal]);
   }
