@@ -233,8 +233,9 @@ TEST(DoorHandles, APrivateCopyIsGoneAfterAFatalSignal) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    // Under the sanitizer its own handler, put back, takes the fault over and exits.
-    if (!(kSanitized && c.signal == SIGSEGV)) {
+    // Under the sanitizer its own handler, put back, takes a fault, SIGBUS and SIGFPE over
+    // and exits.
+    if (!kSanitized) {
       ASSERT_TRUE(WIFSIGNALED(status)) << status;
       EXPECT_EQ(WTERMSIG(status), c.signal);
     }
