@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -208,10 +209,10 @@ TEST(DoorHandles, APrivateCopyIsGoneAfterAFatalSignal) {
     int signal;
     void (*die)();
   } cases[] = {
-      {"null pointer", SIGSEGV,
+      {"a write to a read-only page", SIGSEGV,
        [] {
-         volatile int* nowhere = nullptr;
-         *nowhere = 1;
+         void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile char*>(page) = 1;
        }},
       {"std::terminate", SIGABRT, [] { std::terminate(); }},
       {"SIGBUS sent", SIGBUS, [] { ::raise(SIGBUS); }},
