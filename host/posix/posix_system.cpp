@@ -81,9 +81,13 @@ DosError PosixSystem::runProgram(std::string_view path, const std::vector<std::s
   std::vector<char*> argv = spawnVector(texts);
   SpawnSetup setup;
   setup.startWithDefaultSignals();
+  // Its standard handles and nothing else: whatever tolvy was handed by its starter (a
+  // board's socket, a file it left open) is none of the interpreter's business.
+  setup.closeFrom(STDERR_FILENO + 1);
+  if (setup.error != 0) return dosErrorFromErrno(setup.error, HostCall::start);
   pid_t child = 0;
-  const int error =
-      ::posix_spawn(&child, program.c_str(), nullptr, &setup.attributes, argv.data(), environ);
+  const int error = ::posix_spawn(&child, program.c_str(), &setup.actions, &setup.attributes,
+                                  argv.data(), environ);
   if (error != 0) return dosErrorFromErrno(error, HostCall::start);
 
   int status = 0;

@@ -7,17 +7,21 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace tolvy::host {
 
+/// Each step records the first error the C library gave (an errno value); a setup with an
+/// error must not be used to start anything.
 struct SpawnSetup {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
+  int error = 0;
   SpawnSetup() {
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_init(&actions);
+    note(posix_spawnattr_init(&attributes));
+    note(posix_spawn_file_actions_init(&actions));
   }
   ~SpawnSetup() {
     posix_spawn_file_actions_destroy(&actions);
@@ -29,14 +33,33 @@ struct SpawnSetup {
   /// The program starts with every signal at its default and none blocked, whatever its
   /// starter holds or ignores; `flags` are further POSIX_SPAWN_ flags.
   void startWithDefaultSignals(short flags = 0) {
+    // sigfillset leaves out the two signals the C library keeps for itself (32 and 33), and
+    // posix_spawn would hand those over ignored; a set with every bit on takes them in too.
     sigset_t all;
-    sigfillset(&all);
+    std::memset(&all, 0xFF, sizeof all);
     sigset_t none;
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(
-        &attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | flags));
+    note(posix_spawnattr_setsigdefault(&attributes, &all));
+    note(posix_spawnattr_setsigmask(&attributes, &none));
+    note(posix_spawnattr_setflags(
+        &attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | flags)));
+  }
+  /// `fd` opened on `path` in the program.
+  void open(int fd, const std::string& path, int flags) {
+    note(posix_spawn_file_actions_addopen(&actions, fd, path.c_str(), flags, 0));
+  }
+  /// `to` a copy of `from` in the program, kept across its start even when the two are one.
+  void copy(int from, int to) { note(posix_spawn_file_actions_adddup2(&actions, from, to)); }
+  /// Every descriptor from `fd` on closed in the program: it gets only what it was given.
+  void closeFrom(int fd) { note(posix_spawn_file_actions_addclosefrom_np(&actions, fd)); }
+  /// The program starts in `directory`.
+  void inDirectory(const std::string& directory) {
+    note(posix_spawn_file_actions_addchdir_np(&actions, directory.c_str()));
+  }
+
+ private:
+  void note(int result) {
+    if (error == 0) error = result;
   }
 };
 

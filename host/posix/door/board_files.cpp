@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -110,6 +112,28 @@ DoorResult<WalkedOpen> openFollowingLinks(std::string_view path, bool withDirect
   return opened;
 }
 
+// The longest ledger directory tolvy's DOS paths reach: "C:" before it and "\TOLVY.DAT"
+// after it make the 129 characters of a DOS full path.
+constexpr std::size_t kLongestLedgerDirectory = 117;
+
+std::string octalMode(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+std::string cannotEnterAndWrite(const struct stat& status, int reason) {
+  if (reason == EROFS) return "it is on a read-only file system, and tolvy must write in it";
+  return "this user (uid " + std::to_string(::geteuid()) +
+         ") cannot enter it and write in it, as tolvy must (mode " + octalMode(status.st_mode) +
+         ", owner uid " + std::to_string(status.st_uid) + ")";
+}
+
+std::string tooLongForDos(std::size_t length) {
+  return "its path is " + std::to_string(length) + " characters long (links resolved), over the " +
+         std::to_string(kLongestLedgerDirectory) + " that tolvy's DOS paths reach";
+}
+
 }  // namespace
 
 DoorFailure systemFailure(std::string_view path, int error) {
@@ -187,9 +211,25 @@ DoorResult<std::vector<std::string>> directoryEntries(std::string_view directory
 }
 
 DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) {
+  const std::string directory(path);
   struct stat status {};
-  if (::stat(std::string(path).c_str(), &status) != 0) return systemFailure(path, errno);
+  if (::stat(directory.c_str(), &status) != 0) return systemFailure(path, errno);
   if (!S_ISDIR(status.st_mode)) return systemFailure(path, ENOTDIR);
+  // tolvy runs in it and makes tolvy.tmp there: a directory this user cannot enter and
+  // write in fails every run, found here rather than as the start of tolvy refused.
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    const int reason = errno;
+    if (reason != EACCES && reason != EPERM && reason != EROFS) return systemFailure(path, reason);
+    return DoorFailure{.refusal = Refusal::system,
+                       .path = directory,
+                       .reason = cannotEnterAndWrite(status, reason)};
+  }
+  const std::unique_ptr<char, void (*)(void*)> real(::realpath(directory.c_str(), nullptr), ::free);
+  if (!real) return systemFailure(path, errno);
+  if (const std::size_t length = std::strlen(real.get()); length > kLongestLedgerDirectory) {
+    return DoorFailure{
+        .refusal = Refusal::system, .path = directory, .reason = tooLongForDos(length)};
+  }
   return DirectoryFacts{.writableByOthers = (status.st_mode & (S_IWGRP | S_IWOTH)) != 0};
 }
 

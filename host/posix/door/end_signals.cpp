@@ -16,11 +16,11 @@ constexpr int kNotHeld[] = {SIGKILL, SIGSTOP,  SIGCONT, SIGTSTP, SIGTTIN, SIGTTO
                             SIGURG,  SIGWINCH, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
                             SIGTRAP, SIGSYS,   SIGABRT, SIGPIPE, SIGXFSZ};
 
-void setDisposition(int signal, void (*handler)(int)) {
+bool setDisposition(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
+  return ::sigaction(signal, &action, nullptr) == 0;
 }
 
 }  // namespace
@@ -28,13 +28,18 @@ void setDisposition(int signal, void (*handler)(int)) {
 EndSignals::EndSignals() {
   sigfillset(&held_);
   for (const int signal : kNotHeld) sigdelset(&held_, signal);
-  ::sigprocmask(SIG_BLOCK, &held_, nullptr);
-  // An ignored signal would never arrive; one the board ignored for its door arrives too.
+  // Unheld, or with a closed connection able to end the launcher, the run's end could not be
+  // seen to: no descriptor is given then, and no tolvy started.
+  if (::sigprocmask(SIG_BLOCK, &held_, nullptr) != 0 || !setDisposition(SIGPIPE, SIG_IGN) ||
+      !setDisposition(SIGXFSZ, SIG_IGN)) {
+    startError_ = errno;
+    return;
+  }
+  // An ignored signal would never arrive; one the board ignored for its door arrives too (if
+  // that is refused, it stays one the launcher never sees).
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&held_, signal) == 1) setDisposition(signal, SIG_DFL);
   }
-  setDisposition(SIGPIPE, SIG_IGN);
-  setDisposition(SIGXFSZ, SIG_IGN);
   fd_ = ::signalfd(-1, &held_, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd_ < 0) startError_ = errno;
 }

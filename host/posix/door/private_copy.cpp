@@ -1,13 +1,17 @@
 #include "host/posix/door/private_copy.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <random>
 
 #include "host/posix/door/board_files.h"
+#include "text/ascii_case.h"
 #include "text/dos_name.h"
 
 namespace tolvy::host {
@@ -15,12 +19,74 @@ namespace {
 
 constexpr std::size_t kLongestBase = 64;
 constexpr int kNameAttempts = 100;
+constexpr int kRemoveAttempts = 3;
 
-// A part that tolvy's name rules keep as it is, so the copy's path needs no short forms.
+// A part that tolvy's name rules keep as it is, letter case aside, so the copy's path needs
+// no short forms: at most eight characters, then a dot and at most three more.
 bool isPlainDosName(std::string_view part) {
-  if (part.find_first_of("*?") != std::string_view::npos) return false;
+  if (part.find_first_of("*?") != std::string_view::npos || part.ends_with('.')) return false;
   const std::optional<std::string> dosName = text::dosNamePart(part);
-  return dosName && dosName->size() == part.size();
+  return dosName && *dosName == text::upperAscii(part);
+}
+
+// What a fault, an abort or std::terminate (which aborts) would leave behind: the copy's
+// paths, formatted before the copy is made, for a handler that may call only what is safe in
+// a signal handler. The handler removes them, puts back what the signal did before and
+// sends it again, so that it ends the process as it would have once the handler returns (a
+// fault and a sent signal alike: the two cannot be told apart by their codes).
+constexpr std::size_t kLongestPath = 128;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+char leftoverDirectory[kLongestPath];
+char leftoverFile[kLongestPath];
+volatile sig_atomic_t leftoverArmed = 0;
+struct sigaction actionsBefore[NSIG];
+// Room for the handler when the fault is a stack overflow.
+alignas(16) char handlerStack[std::size_t{64} * 1024];
+
+void removeLeftover(int signal) {
+  if (leftoverArmed != 0) {
+    ::unlink(leftoverFile);
+    ::rmdir(leftoverDirectory);
+  }
+  ::sigaction(signal, &actionsBefore[signal], nullptr);
+  ::raise(signal);
+}
+
+void installLeftoverHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t own{};
+    own.ss_sp = handlerStack;
+    own.ss_size = sizeof handlerStack;
+    ::sigaltstack(&own, nullptr);
+  }
+  for (const int signal : kFatalSignals) {
+    struct sigaction action {};
+    action.sa_handler = removeLeftover;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, &actionsBefore[signal]);
+  }
+}
+
+// Formatted while disarmed, armed once the directory is there.
+void noteLeftover(const std::string& directory, const std::string& file) {
+  leftoverArmed = 0;
+  if (directory.size() >= kLongestPath || file.size() >= kLongestPath) return;
+  std::memcpy(leftoverDirectory, directory.c_str(), directory.size() + 1);
+  std::memcpy(leftoverFile, file.c_str(), file.size() + 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  leftoverArmed = 1;
+}
+
+// A refused removal is tried again: what stays behind is a caller's drop file.
+void removeEntry(const std::string& path, int (*call)(const char*)) {
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    if (call(path.c_str()) == 0 || errno == ENOENT) return;
+  }
 }
 
 // Owned by this user or root, and writable by nobody else unless sticky, so that no one else
@@ -61,11 +127,13 @@ std::string privateCopyBase(const std::optional<std::string>& tmpdir) {
 }
 
 DoorResult<std::string> PrivateCopy::make(const std::string& base, std::string_view bytes) {
+  installLeftoverHandler();
   std::random_device seed;
   std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   for (int attempt = 0;; ++attempt) {
     std::string candidate = joined(base, text::privateCopyName(random()));
     if (::mkdir(candidate.c_str(), 0700) == 0) {
+      noteLeftover(candidate, candidate + "/DOOR.SYS");
       directory_ = std::move(candidate);
       break;
     }
@@ -89,8 +157,10 @@ DoorResult<std::string> PrivateCopy::make(const std::string& base, std::string_v
 }
 
 void PrivateCopy::remove() {
-  if (!path_.empty()) ::unlink(path_.c_str());
-  if (!directory_.empty()) ::rmdir(directory_.c_str());
+  if (directory_.empty()) return;
+  leftoverArmed = 0;
+  removeEntry(path_, ::unlink);
+  removeEntry(directory_, ::rmdir);
   path_.clear();
   directory_.clear();
 }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -33,6 +34,12 @@ constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kFlushTime = std::chrono::seconds(10);
 constexpr unsigned short kTerminalColumns = 80;
 constexpr unsigned short kTerminalRows = 25;
+// While tolvy runs, how often its end is looked at again without a SIGCHLD: a look the
+// system refused once is not the last.
+constexpr auto kLookAgain = std::chrono::seconds(1);
+// tolvy's outcome channel: the one descriptor it gets beside its standard handles.
+constexpr int kOutcomeFd = STDERR_FILENO + 1;
+constexpr std::size_t kLongestDevicePath = 64;
 
 // A descriptor above the standard handles, which a board may have left closed.
 int aboveStandardHandles(int fd) {
@@ -42,8 +49,10 @@ int aboveStandardHandles(int fd) {
   return moved;
 }
 
+// Without O_NONBLOCK the read ends all the same: once tolvy has ended no one holds the
+// pipe's other end.
 std::string readWhatIsThere(int fd) {
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   std::string bytes;
   char buffer[512];
   while (bytes.size() < kLongestOutcome) {
@@ -55,7 +64,8 @@ std::string readWhatIsThere(int fd) {
   return bytes;
 }
 
-// The pipe on which tolvy hands its outcome over: the one descriptor it inherits.
+// The pipe on which tolvy hands its outcome over, both ends kept from exec: the spawn gives
+// tolvy the writing end as kOutcomeFd.
 struct OutcomePipe {
   Descriptor read;
   Descriptor write;
@@ -67,18 +77,22 @@ DoorStatus openOutcomePipe(OutcomePipe& pipe, const std::string& program) {
   pipe.read.reset(aboveStandardHandles(ends[0]));
   pipe.write.reset(aboveStandardHandles(ends[1]));
   if (pipe.read.get() < 0 || pipe.write.get() < 0) return systemFailure(program, EMFILE);
-  ::fcntl(pipe.write.get(), F_SETFD, 0);
   return std::nullopt;
 }
 
+// tolvy gets its standard handles as set up and the outcome channel, nothing else of the
+// launcher's: not the caller's socket, not what the board left open.
 DoorResult<pid_t> spawnTolvy(const TolvyStart& start, SpawnSetup& setup, int outcomeFd) {
   std::vector<std::string> environment = start.environment;
   std::erase_if(environment,
                 [](const std::string& entry) { return isOutcomeVariableEntry(entry); });
-  environment.push_back(outcomeVariableEntry(std::to_string(outcomeFd)));
+  environment.push_back(outcomeVariableEntry(std::to_string(kOutcomeFd)));
   std::vector<std::string> arguments{start.program};
   arguments.insert(arguments.end(), start.arguments.begin(), start.arguments.end());
-  posix_spawn_file_actions_addchdir_np(&setup.actions, start.directory.c_str());
+  setup.copy(outcomeFd, kOutcomeFd);
+  setup.closeFrom(kOutcomeFd + 1);
+  setup.inDirectory(start.directory);
+  if (setup.error != 0) return systemFailure(start.program, setup.error);
   std::vector<char*> argv = spawnVector(arguments);
   std::vector<char*> envp = spawnVector(environment);
   pid_t child = 0;
@@ -116,14 +130,19 @@ bool passSignalsOn(EndSignals& signals, pid_t child, bool ended) {
 }
 
 // How tolvy ended. A signal passed on to it that it outlived, since it came as tolvy was
-// ending, is kept for the launcher to end by.
+// ending, is kept for the launcher to end by. A wait the system refuses (it can only say
+// there is no such child) leaves the exit status unknown; the outcome line still says what
+// tolvy did.
 TolvyEnd reap(pid_t child, OutcomePipe& outcome, EndSignals& signals) {
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  bool reaped = false;
+  for (int attempt = 0; attempt < 3 && !reaped; ++attempt) {
+    while (!(reaped = ::waitpid(child, &status, 0) == child) && errno == EINTR) {
+    }
   }
   TolvyEnd end;
-  if (WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) {
+  if (reaped && WIFEXITED(status)) end.exitStatus = WEXITSTATUS(status);
+  if (reaped && WIFSIGNALED(status)) {
     end.signal = WTERMSIG(status);
   } else {
     signals.keepWhatTolvyOutlived();
@@ -132,33 +151,40 @@ TolvyEnd reap(pid_t child, OutcomePipe& outcome, EndSignals& signals) {
   return end;
 }
 
-int pollFor(std::vector<pollfd>& fds, std::optional<Clock::time_point> deadline) {
-  int timeout = -1;
-  if (deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-    timeout = left < 0 ? 0 : static_cast<int>(left);
+// A failed poll is a round with nothing ready: the next round asks again.
+void pollFor(std::vector<pollfd>& fds, std::optional<Clock::time_point> deadline) {
+  const Clock::time_point until =
+      std::min(deadline.value_or(Clock::time_point::max()), Clock::now() + kLookAgain);
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  const int timeout = left < 0 ? 0 : static_cast<int>(left);
+  if (::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout) < 0) {
+    for (pollfd& fd : fds) fd.revents = 0;
   }
-  const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
-  return ready < 0 && errno == EINTR ? 0 : ready;
 }
 
 // The board's own flags on its connection, given back whatever happens: the relay needs it
-// not to block.
+// not to block, and does not start without it.
 class NonBlocking {
  public:
   explicit NonBlocking(int fd) : fd_(fd), flags_(::fcntl(fd, F_GETFL)) {
-    if (flags_ >= 0) ::fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK);
+    if (flags_ < 0 || ::fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) != 0) {
+      error_ = errno;
+      flags_ = -1;
+    }
   }
   ~NonBlocking() {
     if (flags_ >= 0) ::fcntl(fd_, F_SETFL, flags_);
   }
   NonBlocking(const NonBlocking&) = delete;
   NonBlocking& operator=(const NonBlocking&) = delete;
+  /// Why the descriptor could not be made non-blocking; 0 when it was.
+  int error() const { return error_; }
 
  private:
   int fd_;
   int flags_;
+  int error_ = 0;
 };
 
 // One side of the relay: bytes waiting to be written to a descriptor.
@@ -176,25 +202,36 @@ struct Terminal {
   std::string devicePath;
 };
 
+// Every step is checked: a terminal that echoes, blocks the relay or has no name is none
+// to start tolvy on. The controller's close-on-exec is left as openpty gives it, since the
+// spawn closes everything above tolvy's own descriptors.
 DoorResult<Terminal> openTerminal() {
+  constexpr std::string_view kWhat = "a pseudo-terminal";
   winsize size{};
   size.ws_col = kTerminalColumns;
   size.ws_row = kTerminalRows;
   int controller = -1;
   int device = -1;
   if (::openpty(&controller, &device, nullptr, nullptr, &size) != 0) {
-    return systemFailure("a pseudo-terminal", errno);
+    return systemFailure(kWhat, errno);
   }
+  const Descriptor deviceHeld(device);  // tolvy's own open makes it its controlling terminal
   Terminal terminal;
   terminal.controller.reset(aboveStandardHandles(controller));
-  ::fcntl(terminal.controller.get(), F_SETFD, FD_CLOEXEC);
-  termios mode{};
-  if (::tcgetattr(device, &mode) == 0) {
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ISIG);
-    ::tcsetattr(device, TCSANOW, &mode);
+  if (terminal.controller.get() < 0) return systemFailure(kWhat, errno);
+  const int flags = ::fcntl(terminal.controller.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(terminal.controller.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return systemFailure(kWhat, errno);
   }
-  terminal.devicePath = ::ptsname(terminal.controller.get());
-  ::close(device);  // tolvy's open makes it its controlling terminal
+  termios mode{};
+  if (::tcgetattr(device, &mode) != 0) return systemFailure(kWhat, errno);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ISIG);
+  if (::tcsetattr(device, TCSANOW, &mode) != 0) return systemFailure(kWhat, errno);
+  char name[kLongestDevicePath];
+  if (const int error = ::ptsname_r(terminal.controller.get(), name, sizeof name); error != 0) {
+    return systemFailure(kWhat, error);
+  }
+  terminal.devicePath = name;
   return terminal;
 }
 
@@ -319,9 +356,7 @@ DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndSigna
   OutcomePipe outcome;
   if (DoorStatus failed = openOutcomePipe(outcome, start.program)) return *failed;
   SpawnSetup setup;
-  if (start.inputFromNullDevice) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  }
+  if (start.inputFromNullDevice) setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   setup.startWithDefaultSignals();
   const DoorResult<pid_t> child = spawnTolvy(start, setup, outcome.write.get());
   outcome.write.reset();
@@ -344,23 +379,21 @@ DoorResult<TolvyEnd> runTolvyOnTerminal(const TolvyStart& start, int connection,
   DoorResult<Terminal> opened = openTerminal();
   if (!opened.ok()) return opened.failure();
   Terminal& terminal = opened.value();
-  SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, terminal.devicePath.c_str(),
-                                   O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, STDIN_FILENO, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&setup.actions, STDIN_FILENO, STDERR_FILENO);
-  if (start.inputFromNullDevice) {
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  const NonBlocking connectionMode(connection);
+  if (connectionMode.error() != 0) {
+    return systemFailure("the caller's connection", connectionMode.error());
   }
+  SpawnSetup setup;
+  setup.open(STDIN_FILENO, terminal.devicePath, O_RDWR);
+  setup.copy(STDIN_FILENO, STDOUT_FILENO);
+  setup.copy(STDIN_FILENO, STDERR_FILENO);
+  if (start.inputFromNullDevice) setup.open(STDIN_FILENO, "/dev/null", O_RDONLY);
   setup.startWithDefaultSignals(POSIX_SPAWN_SETSID);
   const DoorResult<pid_t> child = spawnTolvy(start, setup, outcome.write.get());
   outcome.write.reset();
   if (!child.ok()) return child.failure();
 
-  const int controller = terminal.controller.get();
-  ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
-  const NonBlocking connectionMode(connection);
-  TerminalRelay(controller, connection, rules, signals, child.value()).run();
+  TerminalRelay(terminal.controller.get(), connection, rules, signals, child.value()).run();
   return reap(child.value(), outcome, signals);
 }
 

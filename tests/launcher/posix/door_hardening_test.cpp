@@ -244,9 +244,8 @@ TEST(DoorHardening, StartsTolvyWithDefaultSignals) {
                                    : std::stoull(noted.substr(at + name.size() + 2), nullptr, 16);
   };
   EXPECT_EQ(mask("SigBlk"), 0u) << noted;
-  // Signals 1 to 31; the C library keeps two real-time signals of its own ignored in every
-  // program it starts, and every program's C library takes them over again.
-  EXPECT_EQ(mask("SigIgn") & 0x7FFFFFFFu, 0u) << noted;
+  // The two real-time signals the C library keeps for itself (32 and 33) among them.
+  EXPECT_EQ(mask("SigIgn"), 0u) << noted;
 }
 
 // The private copy's directory: nine random characters of 36 (no user can take every
@@ -260,7 +259,15 @@ TEST(DoorHardening, MakesThePrivateCopyOnlyWhereNoOneElseCanChangeIt) {
   const std::string open = "/tmp/TVO" + id;
   const std::string sticky = "/tmp/TVS" + id;
   const std::string foreign = "/tmp/TVF" + id;
-  for (const std::string& path : {open, sticky, foreign}) std::filesystem::create_directory(path);
+  // Names that are no DOS name as they stand: nine characters, and twelve whose short form
+  // is as long (TVL12345.-DI), and one that is, in small letters.
+  const std::string nine = "/tmp/tvn" + std::string(6 - id.size(), '0') + id;
+  const std::string twelve = "/tmp/TVL" + std::string(5 - id.size(), '0') + id + "-dir";
+  const std::string small = "/tmp/tvd" + id + ".dir";
+  for (const std::string& path : {open, sticky, foreign, nine, twelve, small}) {
+    std::filesystem::create_directory(path);
+    ::chmod(path.c_str(), 0700);
+  }
   ::chmod(open.c_str(), 0777);
   ::chmod(sticky.c_str(), 01777);
   const bool root = runsAsRoot();
@@ -276,6 +283,9 @@ TEST(DoorHardening, MakesThePrivateCopyOnlyWhereNoOneElseCanChangeIt) {
       {"/tmp/not-a-dos-name", "/tmp"},
       {root ? "/" : board.copyArea(), root ? "" : board.copyArea()},
       {root ? foreign : open, "/tmp"},
+      {nine, "/tmp"},
+      {twelve, "/tmp"},
+      {small, small},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
@@ -287,7 +297,9 @@ TEST(DoorHardening, MakesThePrivateCopyOnlyWhereNoOneElseCanChangeIt) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(copy).parent_path()));
     board.ledger().writeFile("noted", "");
   }
-  for (const std::string& path : {open, sticky, foreign}) std::filesystem::remove_all(path);
+  for (const std::string& path : {open, sticky, foreign, nine, twelve, small}) {
+    std::filesystem::remove_all(path);
+  }
 }
 
 // Every signal that would end the launcher from outside ends tolvy first, and the launcher

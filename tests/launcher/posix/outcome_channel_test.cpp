@@ -50,8 +50,9 @@ TEST(OutcomeChannel, GoesOnlyToTheDescriptorNamedAndChangesNothingElse) {
     const RunResult result = runTolvyWithDescriptor3(board, c.variable);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(board.readFile("outcome.txt"), c.outcome);
-    // A descriptor tolvy writes to stays with it; any other is the interpreter's as before.
-    EXPECT_EQ(board.exists("interpreter.log"), c.outcome.empty());
+    // The interpreter gets its standard handles only: neither the descriptor tolvy writes
+    // to nor any other its starter left open.
+    EXPECT_FALSE(board.exists("interpreter.log"));
     if (c.dropFile.ends_with("\r\n10\r\n")) {
       // The screen's bytes, the interpreter's output on them included, are the same.
       if (!screenWithout) screenWithout = result.standardOutput;
