@@ -85,7 +85,9 @@ TEST(DoorHandles, TolvyAndItsInterpreterHoldOnlyTheirOwnDescriptors) {
     const std::map<int, std::string> tolvy =
         descriptorsIn(board.ledger().readFile("tolvy.fds").value_or(""));
     ASSERT_GE(tolvy.size(), 4u);
-    for (int fd = 0; fd <= 2; ++fd) {
+    // Under the launcher tolvy reads no key: its input is the null device.
+    EXPECT_EQ(tolvy.at(0), "/dev/null");
+    for (int fd = 1; fd <= 2; ++fd) {
       EXPECT_TRUE(onSocket ? tolvy.at(fd).starts_with("/dev/pts/") : tolvy.count(fd) == 1) << fd;
     }
     EXPECT_TRUE(tolvy.at(3).starts_with("pipe:")) << tolvy.at(3);
@@ -190,11 +192,13 @@ TEST(DoorHandles, SaysWhyALedgerDirectoryThisUserCannotUseIsRefused) {
     std::snprintf(octal, sizeof octal, "%03o", static_cast<unsigned>(mode));
     const uid_t user = root ? kNobody : ::geteuid();
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_NE(result.standardError.find(
-                  "cannot use the ledger directory " + ledger + ": this user (uid " +
-                  std::to_string(user) + ") cannot enter it and write in it, as tolvy must (mode " +
-                  octal + ", owner uid " + std::to_string(root ? 0 : ::geteuid()) + ")"),
-              std::string::npos)
+    // The message may shorten the long path of the test's directory, never its reason.
+    EXPECT_TRUE(result.standardError.starts_with("tolvy-door: cannot use the ledger directory /"))
+        << result.standardError;
+    EXPECT_TRUE(result.standardError.ends_with(
+        "/ledger: this user (uid " + std::to_string(user) +
+        ") cannot enter it and write in it, as tolvy must (mode " + octal + ", owner uid " +
+        std::to_string(root ? 0 : ::geteuid()) + ")\n"))
         << result.standardError;
     EXPECT_EQ(result.standardError.find("cannot start"), std::string::npos);
     ::chmod(ledger.c_str(), 0755);
