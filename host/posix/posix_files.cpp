@@ -1,7 +1,6 @@
 #include "host/posix/posix_files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,24 +291,83 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   const HostPath to{directory, text::lowerAscii(newName), false, parent.value.isWorkingDirectory};
   const DosError renamed = renameWithoutReplacing(from.path(), to.path());
   if (renamed != DosError::none) return renamed;
-  return syncDirectory(directory);
+  // The rename is done whatever the sync answers; only whether it lasts is in doubt.
+  return syncDirectory(directory) == DosError::none ? DosError::none : DosError::writeFault;
 }
 
-DosError PosixFiles::lockDirectory(std::chrono::milliseconds wait) {
+namespace {
+
+// The lock file, opened for writing as a write lock needs, never read or written. It is one
+// of the working directory's own names: the open neither follows a link nor waits on a FIFO,
+// and anything but a regular file is refused. Made when missing with the mode of the model
+// file, umask or not, so that the users every node runs as can open it as they can the
+// ledger; without a model, as any created file is made.
+DosResult<int> openLockFile(const std::string& name, const std::string& model) {
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  for (;;) {
+    int fd = ::open(name.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      struct stat modelStatus {};
+      const bool modelled =
+          ::fstatat(AT_FDCWD, model.c_str(), &modelStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(modelStatus.st_mode);
+      const mode_t mode = modelled ? (modelStatus.st_mode & 0666) : 0666;
+      fd = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, mode);
+      if (fd < 0 && errno == EEXIST) continue;  // another run made it first
+      if (fd >= 0 && modelled && ::fchmod(fd, mode) != 0) {
+        const DosError error = dosErrorFromErrno(errno, HostCall::create);
+        ::close(fd);
+        return error;
+      }
+    }
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0) return dosErrorFromErrno(errno, HostCall::open);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(fd);
+      return DosError::accessDenied;
+    }
+    return fd;
+  }
+}
+
+// An open-file-description lock belongs to this open of the file alone, and is freed when
+// it is closed; a kernel without them answers EINVAL, and a classic record lock of the
+// process serves, as the process opens the lock file nowhere else.
+int setWriteLock(int fd, bool& classic) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (!classic) {
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    classic = true;
+  }
+  return ::fcntl(fd, F_SETLK, &whole);
+}
+
+}  // namespace
+
+DosError PosixFiles::lockDirectory(std::string_view lockName, std::string_view modelName,
+                                   std::chrono::milliseconds wait) {
   if (lockFd_ >= 0) return DosError::none;
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return dosErrorFromErrno(errno, HostCall::lock);
-  // flock itself cannot wait for a time, so it asks again after short pauses until the
+  const DosResult<int> opened = openLockFile(std::string(lockName), std::string(modelName));
+  if (!opened.ok()) return opened.error;
+  const int fd = opened.value;
+  // A record lock cannot wait for a time, so it asks again after short pauses until the
   // deadline; the pauses grow, so a long wait costs few calls and a short one little time.
   const auto deadline = std::chrono::steady_clock::now() + wait;
   std::chrono::milliseconds pause{1};
+  bool classic = false;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (setWriteLock(fd, classic) == 0) {
       lockFd_ = fd;
       return DosError::none;
     }
     if (errno == EINTR) continue;
-    const DosError error = dosErrorFromErrno(errno, HostCall::lock);
+    // A classic lock held by another may answer EACCES as well as EAGAIN.
+    const DosError error =
+        errno == EACCES ? DosError::lockViolation : dosErrorFromErrno(errno, HostCall::lock);
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (error != DosError::lockViolation || left.count() <= 0) {
@@ -321,9 +379,9 @@ DosError PosixFiles::lockDirectory(std::chrono::milliseconds wait) {
   }
 }
 
+// Closing the lock file's only descriptor frees its lock, of either kind.
 void PosixFiles::unlockDirectory() {
   if (lockFd_ < 0) return;
-  ::flock(lockFd_, LOCK_UN);
   ::close(lockFd_);
   lockFd_ = -1;
 }
