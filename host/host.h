@@ -91,7 +91,11 @@ class Directory {
   /// still holds it at the end of the wait; invalidFunction when the file system cannot lock
   /// at all; accessDenied when the lock file cannot be opened or is no regular file of its
   /// own (a link, FIFO, socket or device planted there, refused without waiting on it); any
-  /// other error when the lock could not be taken. Freed when the process ends.
+  /// other error when the lock could not be taken. Freed when the process ends. A host may
+  /// take a guard of this machine first, within the same wait (POSIX: flock on the directory
+  /// itself, for file systems that pass every record lock of a machine on as one owner's):
+  /// another holding it through the wait is lockViolation, and where the file system refuses
+  /// it for any other reason the record lock alone stands. Given back in the reverse order.
   virtual DosError lockDirectory(std::string_view lockName, std::string_view modelName,
                                  std::chrono::milliseconds wait) = 0;
   /// Gives the lock back; harmless when it is not held.

@@ -1,6 +1,7 @@
 #include "host/posix/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,7 +334,8 @@ DosResult<int> openLockFile(const std::string& name, const std::string& model) {
 
 // An open-file-description lock belongs to this open of the file alone, and is freed when
 // it is closed; a kernel without them answers EINVAL, and a classic record lock of the
-// process serves, as the process opens the lock file nowhere else.
+// process serves, as the process opens the lock file nowhere else. A classic lock held by
+// another may answer EACCES, told as EAGAIN.
 int setWriteLock(int fd, bool& classic) {
   struct flock whole {};
   whole.l_type = F_WRLCK;
@@ -343,47 +345,81 @@ int setWriteLock(int fd, bool& classic) {
     if (errno != EINVAL) return -1;
     classic = true;
   }
-  return ::fcntl(fd, F_SETLK, &whole);
+  if (::fcntl(fd, F_SETLK, &whole) == 0) return 0;
+  if (errno == EACCES) errno = EAGAIN;
+  return -1;
 }
 
-}  // namespace
+using Deadline = std::chrono::steady_clock::time_point;
 
-DosError PosixFiles::lockDirectory(std::string_view lockName, std::string_view modelName,
-                                   std::chrono::milliseconds wait) {
-  if (lockFd_ >= 0) return DosError::none;
-  const DosResult<int> opened = openLockFile(std::string(lockName), std::string(modelName));
-  if (!opened.ok()) return opened.error;
-  const int fd = opened.value;
-  // A record lock cannot wait for a time, so it asks again after short pauses until the
-  // deadline; the pauses grow, so a long wait costs few calls and a short one little time.
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+// Neither lock can wait for a time, so each is asked for again after short pauses while
+// another holds it, until the deadline; the pauses grow, so a long wait costs few calls and a
+// short one little time. 0, or -1 with errno (EWOULDBLOCK: still held at the deadline).
+template <typename Attempt>
+int lockByDeadline(Deadline deadline, Attempt attempt) {
   std::chrono::milliseconds pause{1};
-  bool classic = false;
   for (;;) {
-    if (setWriteLock(fd, classic) == 0) {
-      lockFd_ = fd;
-      return DosError::none;
-    }
+    if (attempt() == 0) return 0;
     if (errno == EINTR) continue;
-    // A classic lock held by another may answer EACCES as well as EAGAIN.
-    const DosError error =
-        errno == EACCES ? DosError::lockViolation : dosErrorFromErrno(errno, HostCall::lock);
+    if (errno != EWOULDBLOCK) return -1;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (error != DosError::lockViolation || left.count() <= 0) {
-      ::close(fd);
-      return error;
-    }
+    if (left.count() <= 0) return -1;
     std::this_thread::sleep_for(std::min(pause, left));
     pause = std::min(pause * 2, kLongestLockPause);
   }
 }
 
-// Closing the lock file's only descriptor frees its lock, of either kind.
+// The guard on this machine: flock on the directory itself, which runs took before the lock
+// file, and which sysops' `flock DIR` still takes. A file system that passes record locks on
+// through one process of its own (FUSE file systems that forward locks) makes every run on
+// one machine the same owner of the record lock, which then keeps none of them apart; flock
+// does. A guard only: where the file system will not flock the directory (NFS, SMB), the
+// record lock alone stands. -1 then; lockViolation when another holds it past the deadline.
+DosResult<int> takeDirectoryGuard(Deadline deadline) {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (lockByDeadline(deadline, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return fd;
+  const bool held = errno == EWOULDBLOCK;
+  ::close(fd);
+  if (held) return DosError::lockViolation;
+  return -1;
+}
+
+}  // namespace
+
+// The guard first, then the lock file's record lock, within one wait; given back in the
+// reverse order, so that no other run on a machine whose record locks are all one owner's
+// opens the lock file while this run's lock stands.
+DosError PosixFiles::lockDirectory(std::string_view lockName, std::string_view modelName,
+                                   std::chrono::milliseconds wait) {
+  if (lockFd_ >= 0) return DosError::none;
+  const Deadline deadline = std::chrono::steady_clock::now() + wait;
+  const DosResult<int> guard = takeDirectoryGuard(deadline);
+  if (!guard.ok()) return guard.error;
+  guardFd_ = guard.value;
+  const DosResult<int> opened = openLockFile(std::string(lockName), std::string(modelName));
+  if (!opened.ok()) {
+    unlockDirectory();
+    return opened.error;
+  }
+  lockFd_ = opened.value;
+  bool classic = false;
+  if (lockByDeadline(deadline, [this, &classic] { return setWriteLock(lockFd_, classic); }) != 0) {
+    const DosError error = dosErrorFromErrno(errno, HostCall::lock);
+    unlockDirectory();
+    return error;
+  }
+  return DosError::none;
+}
+
+// Closing the lock file's only descriptor frees its lock, of either kind, and closing the
+// directory's frees the guard.
 void PosixFiles::unlockDirectory() {
-  if (lockFd_ < 0) return;
-  ::close(lockFd_);
+  if (lockFd_ >= 0) ::close(lockFd_);
   lockFd_ = -1;
+  if (guardFd_ >= 0) ::close(guardFd_);
+  guardFd_ = -1;
 }
 
 }  // namespace tolvy::host

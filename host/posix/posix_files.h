@@ -65,7 +65,8 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<Handle> openResolved(const HostPath& path, int flags);
 
   std::map<Handle, OpenHandle> handles_;
-  int lockFd_ = -1;
+  int guardFd_ = -1;  // the directory, flocked, while the lock is held
+  int lockFd_ = -1;   // the lock file, record-locked
   std::optional<DosResult<WorkingDirectory>> working_;
   std::optional<Lookup> lookup_;
 };

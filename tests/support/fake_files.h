@@ -54,9 +54,10 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   InjectedError renameError;  // writeFault: given after the rename is done
   /// A disk file cannot grow beyond this many bytes; a write that would is short.
   std::optional<std::size_t> fileSizeLimit;
-  /// How lockDirectory answers: none takes the lock, lockViolation is another's lock held
-  /// through the whole wait, invalidFunction a file system that cannot lock at all, any other
-  /// error a lock that could not be taken (a lock file refused, no memory, an I/O error).
+  /// How lockDirectory answers: none takes the lock, lockViolation is another's lock (or a
+  /// host's guard of this machine) held through the whole wait, invalidFunction a file system that
+  /// cannot lock at all, any other error a lock that could not be taken (a lock file refused, no
+  /// memory, an I/O error).
   host::DosError lockAnswer = host::DosError::none;
   std::chrono::milliseconds lockWait{};  // the wait the last lockDirectory was given
   std::string lockName;                  // and the lock file it was asked for

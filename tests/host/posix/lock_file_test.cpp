@@ -1,15 +1,22 @@
 // The directory's lock on its lock file, tolvy.lck: a record lock that other processes, and
-// through a network file system other machines, meet.
+// through a network file system other machines, meet; taken after a guard of this machine,
+// flock on the directory itself.
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -29,11 +36,12 @@ using namespace std::chrono_literals;
 constexpr const char* kLockFile = "tolvy.lck";
 constexpr const char* kLedger = "tolvy.dat";
 
-enum class LockKind { openFileDescription, classic };
+enum class LockKind { openFileDescription, classic, directoryFlock };
 
 // Another process holds the lock file's record lock until told to let go by the end of the
 // pipe it waits on: with an open-file-description lock, as another run does, or with a
-// classic record lock, as a file server's lock manager may.
+// classic record lock, as a file server's lock manager may; or the guard alone, flock on the
+// directory, as an older run or a sysop's `flock DIR` takes it.
 class LockHolder {
  public:
   explicit LockHolder(LockKind kind) {
@@ -44,12 +52,19 @@ class LockHolder {
     if (child_ == 0) {
       ::close(held[0]);
       ::close(letGo[1]);
-      const int fd = ::open(kLockFile, O_RDWR | O_CREAT, 0644);
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      const int command = kind == LockKind::classic ? F_SETLKW : F_OFD_SETLKW;
-      const char taken = fd >= 0 && ::fcntl(fd, command, &whole) == 0 ? 'y' : 'n';
+      bool locked = false;
+      if (kind == LockKind::directoryFlock) {
+        const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+        locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+      } else {
+        const int fd = ::open(kLockFile, O_RDWR | O_CREAT, 0644);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        const int command = kind == LockKind::classic ? F_SETLKW : F_OFD_SETLKW;
+        locked = fd >= 0 && ::fcntl(fd, command, &whole) == 0;
+      }
+      const char taken = locked ? 'y' : 'n';
       [[maybe_unused]] const ssize_t told = ::write(held[1], &taken, 1);
       char any = 0;
       [[maybe_unused]] const ssize_t read = ::read(letGo[0], &any, 1);
@@ -93,6 +108,29 @@ bool lockedForOthers() {
   const bool refused = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) != 0 && errno == EAGAIN;
   if (fd >= 0) ::close(fd);
   return refused;
+}
+
+// Whether another's flock on the directory would be refused now.
+bool directoryFlockedForOthers() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+  const bool refused = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (fd >= 0) ::close(fd);
+  return refused;
+}
+
+// From here on, every flock of this process fails with `error`, as on a file system that
+// will not flock a directory (NFS answers EBADF for a directory opened for reading).
+bool refuseFlock(int error) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K,
+               SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 mode_t modeOf(const char* name) {
@@ -204,6 +242,62 @@ TEST_F(LockFileTest, GivesUpALockThatAnotherProcessHoldsAtTheEndOfTheWait) {
     other.letGo();
     EXPECT_EQ(lock(300ms), DosError::none);
     posix.unlockDirectory();
+  }
+}
+
+TEST_F(LockFileTest, WaitsForAnotherHoldingTheDirectoryGuardFirst) {
+  LockHolder older(LockKind::directoryFlock);
+  ASSERT_TRUE(older.holding());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(lock(300ms), DosError::lockViolation);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_FALSE(fs::exists(kLockFile));  // the guard comes before the lock file
+  older.letGo();
+  ASSERT_EQ(lock(0ms), DosError::none);
+  EXPECT_TRUE(directoryFlockedForOthers());
+  EXPECT_TRUE(lockedForOthers());
+  posix.unlockDirectory();
+  EXPECT_FALSE(directoryFlockedForOthers());
+  EXPECT_FALSE(lockedForOthers());
+}
+
+TEST_F(LockFileTest, TakesTheRecordLockAloneWhereTheDirectoryCannotBeFlocked) {
+  for (const int error : {EBADF, ENOLCK, EINVAL, ENOMEM, EIO}) {
+    SCOPED_TRACE(::strerrorname_np(error));
+    int answer[2];
+    int letGo[2];
+    ASSERT_EQ(::pipe(answer), 0);
+    ASSERT_EQ(::pipe(letGo), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(answer[0]);
+      ::close(letGo[1]);
+      char said = 'x';  // no filter here
+      host::PosixFiles files;
+      if (refuseFlock(error))
+        said = static_cast<char>(files.lockDirectory(kLockFile, kLedger, 30s));
+      [[maybe_unused]] const ssize_t told = ::write(answer[1], &said, 1);
+      char any = 0;
+      [[maybe_unused]] const ssize_t read = ::read(letGo[0], &any, 1);
+      ::_exit(0);
+    }
+    ::close(answer[1]);
+    ::close(letGo[0]);
+    char said = 0;
+    ASSERT_EQ(::read(answer[0], &said, 1), 1);
+    ::close(answer[0]);
+    if (said == 'x') {
+      ::close(letGo[1]);
+      ::waitpid(child, nullptr, 0);
+      GTEST_SKIP() << "a seccomp filter may not be set here; it stands for a file system that "
+                      "will not flock a directory";
+    }
+    EXPECT_EQ(static_cast<DosError>(said), DosError::none);
+    EXPECT_TRUE(lockedForOthers());
+    EXPECT_FALSE(directoryFlockedForOthers());
+    ::close(letGo[1]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(lockedForOthers());
   }
 }
 
