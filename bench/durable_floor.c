@@ -1,6 +1,7 @@
 /* The least a durable ledger update can do, for the benchmark to measure tolvy against: hold
- * the directory's lock (the record lock on tolvy.lck that tolvy takes), copy tolvy.dat to tolvy.tmp in transfers of 512 bytes, make the copy
- * reach the disk, close it, remove the ledger, rename the copy in its place and make the
+ * the directory's lock as tolvy takes it (flock on the directory, then the record lock on
+ * tolvy.lck), copy tolvy.dat to tolvy.tmp in transfers of 512 bytes, make the copy reach the
+ * disk, close it, remove the ledger, rename the copy in its place and make the
  * directory reach the disk. No update of any line, no screen, no drop file.
  *
  *   durable_floor            (in the ledger's directory; built statically by whole_run.sh)
@@ -8,6 +9,7 @@
 #define _GNU_SOURCE  /* F_OFD_SETLKW */
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 static int fail(const char *what) {
@@ -21,6 +23,9 @@ int main(void) {
   int directory, lock, ledger, copy;
   struct flock whole = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
 
+  directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return fail("open .");
+  if (flock(directory, LOCK_EX) != 0) return fail("flock .");
   lock = open("tolvy.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (lock < 0) return fail("open tolvy.lck");
   if (fcntl(lock, F_OFD_SETLKW, &whole) != 0) return fail("fcntl tolvy.lck");
@@ -37,10 +42,8 @@ int main(void) {
   close(ledger);
   if (unlink("tolvy.dat") != 0) return fail("unlink tolvy.dat");
   if (rename("tolvy.tmp", "tolvy.dat") != 0) return fail("rename");
-  directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return fail("open .");
   if (fsync(directory) != 0) return fail("fsync .");
-  close(directory);
   close(lock);
+  close(directory);
   return 0;
 }

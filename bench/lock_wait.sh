@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Whole runs of tolvy while another process holds the ledger directory's lock, the record
-# lock on tolvy.lck (hold_lock.c, as another node's run or `tolvy-ledger lock` holds it): one
-# holder that lets go after a few seconds (the run waits, then
-# saves its update), and one that keeps the lock past the run's 30-second wait (the run gives
+# Whole runs of tolvy while another process holds the ledger directory's lock, flock on the
+# directory and the record lock on tolvy.lck (hold_lock.c, as another node's run or
+# `tolvy-ledger lock` holds it): one holder that lets go after a few seconds (the run waits,
+# then saves its update), and one that keeps the lock past the run's 30-second wait (the run gives
 # up with its failure report and touches nothing). Prints, for each, what the run showed after
 # the banner, the outcome it handed a launcher, whether the ledger changed and how long it took.
 # Real waits of half a minute: a script to watch, not a test.

@@ -110,29 +110,30 @@ TEST(NodesOnTwoMachines, OneCallerOnEachAtOnceLosesNoRecord) {
   EXPECT_FALSE(machines.board.exists("tolvy.tmp"));
 }
 
-// bindfs takes every lock that reaches one mount on a descriptor of its own process, so runs
-// on one mount are not kept apart by it (a network file system's client keeps each open's
-// lock its own); each machine here runs one node at a time, and the two machines at once.
-TEST(NodesOnTwoMachines, MachinesRunningTheirNodesAtOnceLoseNoRecord) {
+// bindfs takes every record lock that reaches one mount on a descriptor of its own process,
+// as one owner's, so the record lock alone does not keep runs on one mount apart; the guard
+// of each machine, flock on the directory, does. Many nodes on each machine, all at once.
+TEST(NodesOnTwoMachines, ManyNodesOnEachMachineAtOnceLoseNoRecord) {
   TwoMachines machines;
   if (!machines.whyNot().empty()) GTEST_SKIP() << machines.whyNot();
   machines.board.writeFile("tolvy.dat", "");
-  constexpr int kRunsEach = 40;
-  const auto machineRuns = [&](const TempDirectory& machine, const std::string& node) {
-    return std::async(std::launch::async, [&, node] {
-      int failed = 0;
-      for (int run = 1; run <= kRunsEach; ++run) {
-        failed += callerRuns(machines.board, machine, node + std::to_string(run)).get().exitCode;
-      }
-      return failed;
-    });
-  };
-  std::future<int> first = machineRuns(machines.first, "A");
-  std::future<int> second = machineRuns(machines.second, "B");
-  EXPECT_EQ(first.get(), 0);
-  EXPECT_EQ(second.get(), 0);
-  EXPECT_EQ(records(machines.board), static_cast<std::size_t>(2 * kRunsEach));
-  EXPECT_FALSE(machines.board.exists("tolvy.tmp"));
+  constexpr int kRunsEach = 20;
+  constexpr int kRounds = 2;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::future<RunResult>> runs;
+    for (int run = 1; run <= kRunsEach; ++run) {
+      const std::string user = std::to_string(round) + "N" + std::to_string(run);
+      runs.push_back(callerRuns(machines.board, machines.first, "A" + user));
+      runs.push_back(callerRuns(machines.board, machines.second, "B" + user));
+    }
+    int failed = 0;
+    for (std::future<RunResult>& run : runs) failed += run.get().exitCode == 0 ? 0 : 1;
+    EXPECT_EQ(failed, 0);
+    ASSERT_TRUE(machines.board.exists("tolvy.dat"));
+    EXPECT_EQ(records(machines.board), static_cast<std::size_t>(2 * kRunsEach * round));
+    EXPECT_FALSE(machines.board.exists("tolvy.tmp"));
+  }
 }
 
 }  // namespace
