@@ -324,11 +324,12 @@ DosResult<int> openLockFile(const std::string& name, const std::string& model) {
     if (fd < 0 && errno == EINTR) continue;
     if (fd < 0) return dosErrorFromErrno(errno, HostCall::open);
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      ::close(fd);
-      return DosError::accessDenied;
-    }
-    return fd;
+    const bool looked = ::fstat(fd, &status) == 0;
+    const DosError error =
+        looked ? DosError::accessDenied : dosErrorFromErrno(errno, HostCall::open);
+    if (looked && S_ISREG(status.st_mode)) return fd;
+    ::close(fd);
+    return error;
   }
 }
 
