@@ -298,6 +298,16 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
 
 namespace {
 
+// The descriptor of an open lock file when it is a regular file, closed when it is not.
+DosResult<int> regularFileOnly(int fd) {
+  struct stat status {};
+  const bool looked = ::fstat(fd, &status) == 0;
+  const DosError error = looked ? DosError::accessDenied : dosErrorFromErrno(errno, HostCall::open);
+  if (looked && S_ISREG(status.st_mode)) return fd;
+  ::close(fd);
+  return error;
+}
+
 // The lock file, opened for writing as a write lock needs, never read or written. It is one
 // of the working directory's own names: the open neither follows a link nor waits on a FIFO,
 // and anything but a regular file is refused. Made when missing with the mode of the model
@@ -323,13 +333,7 @@ DosResult<int> openLockFile(const std::string& name, const std::string& model) {
     }
     if (fd < 0 && errno == EINTR) continue;
     if (fd < 0) return dosErrorFromErrno(errno, HostCall::open);
-    struct stat status {};
-    const bool looked = ::fstat(fd, &status) == 0;
-    const DosError error =
-        looked ? DosError::accessDenied : dosErrorFromErrno(errno, HostCall::open);
-    if (looked && S_ISREG(status.st_mode)) return fd;
-    ::close(fd);
-    return error;
+    return regularFileOnly(fd);
   }
 }
 
