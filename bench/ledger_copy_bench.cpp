@@ -59,7 +59,9 @@ class MemoryStore final : public tolvy::host::FileStore, public tolvy::host::Dir
   DosResult<std::uint8_t> attributes(std::string_view) override { return std::uint8_t{0}; }
   DosError remove(std::string_view) override { return DosError::none; }
   DosError rename(std::string_view, std::string_view) override { return DosError::none; }
-  DosError lockDirectory(std::chrono::milliseconds) override { return DosError::none; }
+  DosError lockDirectory(std::string_view, std::string_view, std::chrono::milliseconds) override {
+    return DosError::none;
+  }
   void unlockDirectory() override {}
 
  private:

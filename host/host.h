@@ -63,7 +63,7 @@ inline constexpr std::uint8_t kArchiveAttribute = 0x20;
 inline constexpr std::uint8_t kDeviceAttribute = 0x40;
 
 /// DOS directory services: drives, the current directory, attributes, delete and rename, and
-/// the lock of the current directory.
+/// the lock of the current directory, on its lock file.
 class Directory {
  public:
   virtual ~Directory() = default;
@@ -79,13 +79,25 @@ class Directory {
   /// 41h: removes a file.
   virtual DosError remove(std::string_view fullPath) = 0;
   /// 56h: renames a file within its directory to the name of newFullPath; never replaces
-  /// an existing file.
+  /// an existing file. writeFault when the rename is done but the directory's new entry could
+  /// not be brought to the disk, so it may not outlast a crash.
   virtual DosError rename(std::string_view fullPath, std::string_view newFullPath) = 0;
-  /// Takes the exclusive lock on the current directory that every run in it takes in turn,
-  /// waiting at most `wait` while another holds it: none when it is taken (or held already),
-  /// lockViolation when another still holds it at the end of the wait, any other error when
-  /// the file system cannot lock the directory at all. Freed when the process ends.
-  virtual DosError lockDirectory(std::chrono::milliseconds wait) = 0;
+  /// Takes the exclusive lock that every run in the current directory takes in turn, on this
+  /// machine or on another that shares the directory: a record lock on the whole of the
+  /// regular file `lockName` in it (a DOS name as created files are named, lower case), made
+  /// when missing with the mode of the directory's file `modelName` (or as a created file is
+  /// made, when there is none), never removed, read or written. Waits at most `wait` while
+  /// another holds it. none when it is taken (or held already); lockViolation when another
+  /// still holds it at the end of the wait; invalidFunction when the file system cannot lock
+  /// at all; accessDenied when the lock file cannot be opened or is no regular file of its
+  /// own (a link, FIFO, socket or device planted there, refused without waiting on it); any
+  /// other error when the lock could not be taken. Freed when the process ends. A host may
+  /// take a guard of this machine first, within the same wait (POSIX: flock on the directory
+  /// itself, for file systems that pass every record lock of a machine on as one owner's):
+  /// another holding it through the wait is lockViolation, and where the file system refuses
+  /// it for any other reason the record lock alone stands. Given back in the reverse order.
+  virtual DosError lockDirectory(std::string_view lockName, std::string_view modelName,
+                                 std::chrono::milliseconds wait) = 0;
   /// Gives the lock back; harmless when it is not held.
   virtual void unlockDirectory() = 0;
 };

@@ -2,45 +2,54 @@
 
 #include <string_view>
 
+#include "text/outcome_line.h"
+
 namespace tolvy::launcher {
 namespace {
 
-// What the swap left, as tolvy saw it afterwards: only "replaced" saved the update.
-std::string unsavedSwap(std::string_view ledger) {
-  if (ledger == "unchanged") {
+using text::LedgerSwap;
+
+// What the swap left, as tolvy saw it afterwards, when that is no lasting replacement.
+std::string unsavedSwap(std::optional<LedgerSwap> ledger) {
+  if (ledger == LedgerSwap::unchanged) {
     return "the ledger was not replaced: tolvy.dat is as it was, the update is left in tolvy.tmp";
   }
-  if (ledger == "missing") {
+  if (ledger == LedgerSwap::missing) {
     return "the ledger was not replaced: there is no tolvy.dat, the update is left in "
            "tolvy.tmp for the next run";
   }
+  if (ledger == LedgerSwap::unchecked) {
+    return "tolvy could not look at the directory after the swap: whether the ledger was "
+           "replaced is not known, see tolvy.dat and tolvy.tmp";
+  }
+  if (ledger == LedgerSwap::unsynced) {
+    return "the ledger was replaced, but the directory could not be written to the disk: the "
+           "update may be lost if the system stops before it gets there";
+  }
   return "tolvy did not say whether the ledger was replaced";
 }
+
+constexpr std::string_view kNoLockWarning =
+    "the file system of the ledger directory cannot lock: nodes running at once may lose "
+    "updates";
 
 }  // namespace
 
 EndMeaning describeEnd(const host::TolvyEnd& end, const std::string& signalName) {
   EndMeaning meaning;
-  const std::string& outcome = end.outcome.value_or("");
-  if (outcome == "report" || outcome.starts_with("report ")) {
-    std::string_view figures = std::string_view(outcome).substr(std::string_view("report").size());
-    std::string_view ledger;
-    if (const std::size_t at = figures.rfind(" ledger="); at != std::string_view::npos) {
-      ledger = figures.substr(at + std::string_view(" ledger=").size());
-      figures = figures.substr(0, at);
+  const text::OutcomeLine outcome = text::readOutcomeLine(end.outcome.value_or(""));
+  if (outcome.kind == text::OutcomeLine::Kind::report) {
+    if (outcome.lock == text::LedgerLock::none) {
+      meaning.fields.emplace_back("warning", std::string(kNoLockWarning));
     }
-    if (figures.starts_with(' ')) figures.remove_prefix(1);
-    meaning.fields.emplace_back("report", std::string(figures));
-    if (ledger == "replaced") {
+    meaning.fields.emplace_back("report", outcome.figures);
+    if (outcome.ledger == LedgerSwap::replaced) {
       meaning.status = kNormalEnd;
     } else {
-      meaning.fields.emplace_back("failure", unsavedSwap(ledger));
+      meaning.fields.emplace_back("failure", unsavedSwap(outcome.ledger));
     }
-  } else if (outcome.starts_with("error ")) {
-    // "error 11 Division by zero in module ...": the report's text after the number.
-    const std::size_t text = outcome.find(' ', 6);
-    meaning.fields.emplace_back("failure",
-                                text == std::string::npos ? outcome : outcome.substr(text + 1));
+  } else if (outcome.kind == text::OutcomeLine::Kind::error) {
+    meaning.fields.emplace_back("failure", outcome.errorText);
     meaning.failureReport = true;
   } else if (end.signal == 0) {
     meaning.fields.emplace_back("failure", "tolvy ended with exit status " +

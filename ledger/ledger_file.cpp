@@ -15,10 +15,19 @@ constexpr std::uint16_t kErrorMessages = 0x1000;
 
 }  // namespace
 
-LedgerLock lockLedger(host::Directory& directory) {
-  const host::DosError taken = directory.lockDirectory(ratio::kLedgerLockWait);
-  if (taken == host::DosError::none) return LedgerLock::taken;
-  return taken == host::DosError::lockViolation ? LedgerLock::kept : LedgerLock::unavailable;
+LedgerLockTaken lockLedger(host::Directory& directory) {
+  const host::DosError taken =
+      directory.lockDirectory(ratio::kLockFileName, kLedgerName, ratio::kLedgerLockWait);
+  switch (taken) {
+    case host::DosError::none:
+      return {};
+    case host::DosError::lockViolation:
+      return {.lock = LedgerLock::kept};
+    case host::DosError::invalidFunction:
+      return {.lock = LedgerLock::unavailable};
+    default:
+      return {.lock = LedgerLock::refused, .failure = ratio::lockFailureNumber(taken)};
+  }
 }
 
 std::optional<std::string_view> fileToRead(host::Directory& directory) {

@@ -22,10 +22,16 @@ enum class LedgerLock {
   taken,
   kept,         // another kept it through the door's whole wait
   unavailable,  // the file system cannot lock; the door goes on without it, and so do we
+  refused,      // any other failure, which ends the door's run before it touches anything
 };
 
-/// Takes the door's lock with the door's wait.
-LedgerLock lockLedger(host::Directory& directory);
+struct LedgerLockTaken {
+  LedgerLock lock = LedgerLock::taken;
+  ErrorNumber failure = ErrorNumber::none;  // for refused: the door's own error
+};
+
+/// Takes the door's lock, on the door's lock file, with the door's wait and failure rules.
+LedgerLockTaken lockLedger(host::Directory& directory);
 
 /// The file a reader reads: the ledger; where a swap cut short left no ledger and the new
 /// one in the work file, the work file, which is what the door's repair makes the ledger.

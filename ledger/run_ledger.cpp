@@ -20,13 +20,18 @@ constexpr int kLedgerChannel = 1;
 // The lock, or the reason there is none; the door goes on where the file system cannot lock,
 // and so does every command.
 bool takeLock(LedgerServices& services) {
-  switch (lockLedger(services.host.directory)) {
+  const LedgerLockTaken taken = lockLedger(services.host.directory);
+  switch (taken.lock) {
     case LedgerLock::taken:
       return true;
     case LedgerLock::unavailable:
       services.err << "tolvy-ledger: warning: the file system cannot lock the ledger directory; "
                       "going on without the lock, as the door does\n";
       return true;
+    case LedgerLock::refused:
+      services.err << "tolvy-ledger: cannot take the ledger's lock on tolvy.lck: "
+                   << failureText(taken.failure) << "; nothing done\n";
+      return false;
     case LedgerLock::kept:
       break;
   }

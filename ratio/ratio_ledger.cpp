@@ -30,6 +30,7 @@ constexpr FailurePlace kAddRecord{9, 7};
 constexpr FailurePlace kCloseLedger{9, 8};
 constexpr FailurePlace kCloseWorkFile{9, 9};
 constexpr FailurePlace kTakeLedgerLock{9, 10};
+constexpr FailurePlace kLockRefused{9, 11};
 constexpr FailurePlace kRunDelete{10, 1};
 constexpr FailurePlace kRunRename{10, 2};
 
@@ -39,15 +40,29 @@ constexpr FailurePlace kRunRename{10, 2};
 void finishInterruptedSwap(host::Directory& directory) {
   if (entryKind(directory, kLedgerName) != EntryKind::missing) return;
   if (entryKind(directory, kWorkFileName) != EntryKind::diskFile) return;
-  renameFile(directory, kWorkFileName, kLedgerName);
+  // A rename whose directory did not reach the disk stands all the same; the swap's own
+  // rename syncs the directory again.
+  static_cast<void>(renameFile(directory, kWorkFileName, kLedgerName));
+}
+
+LedgerSwap swapResult(RunState& run) {
+  const EntryKind ledger = entryKind(run.host.directory, kLedgerName);
+  const EntryKind workFile = entryKind(run.host.directory, kWorkFileName);
+  if (ledger == EntryKind::unknown || workFile == EntryKind::unknown) return LedgerSwap::unchecked;
+  if (ledger != EntryKind::diskFile) return LedgerSwap::missing;
+  if (workFile != EntryKind::missing) return LedgerSwap::unchanged;
+  return run.unsyncedRename ? LedgerSwap::unsynced : LedgerSwap::replaced;
 }
 
 }  // namespace
 
-void updateRatioLedger(RunState& run, std::string_view userName, std::string_view record) {
-  // Runs on other nodes in this directory wait here until this run's swap is over, so each
-  // reads the ledger the one before it left.
-  lockLedgerUpdates(run, kTakeLedgerLock);
+text::LedgerLock updateRatioLedger(RunState& run, std::string_view userName,
+                                   std::string_view record) {
+  // Runs on other nodes in this directory, on this machine or another, wait here until this
+  // run's swap is over, so each reads the ledger the one before it left: nothing of the
+  // ledger is looked at before the lock is taken, so a network file system hands over what
+  // the other machine's run left when it opens it.
+  const text::LedgerLock lock = lockLedgerUpdates(run, kLedgerName, kTakeLedgerLock, kLockRefused);
   finishInterruptedSwap(run.host.directory);
 
   TextFiles& files = run.files;
@@ -69,6 +84,7 @@ void updateRatioLedger(RunState& run, std::string_view userName, std::string_vie
   if (!found) writeLine(files, kWorkFileChannel, record, kAddRecord);
   closeChannels(files, std::array{kLedgerChannel}, kCloseLedger);
   closeChannels(files, std::array{kWorkFileChannel}, kCloseWorkFile);
+  return lock;
 }
 
 LedgerSwap swapRatioLedger(RunState& run) {
@@ -76,11 +92,7 @@ LedgerSwap swapRatioLedger(RunState& run) {
   holdEndSignals(run);
   runCommandLine(run, kDeleteLedger, kRunDelete);
   runCommandLine(run, kRenameWorkFile, kRunRename);
-  if (entryKind(run.host.directory, kLedgerName) != EntryKind::diskFile) return LedgerSwap::missing;
-  if (entryKind(run.host.directory, kWorkFileName) != EntryKind::missing) {
-    return LedgerSwap::unchanged;
-  }
-  return LedgerSwap::replaced;
+  return swapResult(run);
 }
 
 }  // namespace tolvy::ratio

@@ -10,6 +10,7 @@
 #include "runtime/numbers/number_text.h"
 #include "runtime/run_frame.h"
 #include "runtime/run_outcome.h"
+#include "text/outcome_line.h"
 
 namespace tolvy::ratio {
 namespace {
@@ -34,17 +35,13 @@ constexpr std::array<std::string_view, 17> kBanner{
     "",
 };
 
-// "report 4.854369E-03 206 ledger=replaced": the report line's figures and what the swap
-// left, for a launcher to tell a saved update from a refused one.
-std::string runOutcome(const RatioFigures& ratios, LedgerSwap swap) {
-  constexpr std::string_view kSwapWords[] = {"replaced", "unchanged", "missing"};
-  std::string line = "report ";
-  line += outcomeFigure(numberText(ratios.messagesPerCall));
-  line += ' ';
-  line += outcomeFigure(numberText(ratios.callsPerMessage));
-  line += " ledger=";
-  line += kSwapWords[static_cast<std::size_t>(swap)];
-  return line;
+// The report line's figures and what the swap left, for a launcher to tell a saved update
+// from a refused one (text/outcome_line.h).
+std::string runOutcome(const RatioFigures& ratios, LedgerSwap swap, text::LedgerLock lock) {
+  std::string figures(outcomeFigure(numberText(ratios.messagesPerCall)));
+  figures += ' ';
+  figures += outcomeFigure(numberText(ratios.callsPerMessage));
+  return text::reportOutcomeLine(figures, swap, lock);
 }
 
 }  // namespace
@@ -62,9 +59,9 @@ void runRatioUpdate(RunState& run, std::string_view commandTail) {
   const RatioFigures ratios = computeRatios(caller);
   showRatioReport(run.console, ratios);
   const std::string record = buildLedgerRecord(caller, ratios);
-  updateRatioLedger(run, caller.userName, record);
+  const text::LedgerLock lock = updateRatioLedger(run, caller.userName, record);
   const LedgerSwap swap = swapRatioLedger(run);
-  normalEnd(run, runOutcome(ratios, swap));
+  normalEnd(run, runOutcome(ratios, swap, lock));
 }
 
 }  // namespace tolvy::ratio

@@ -14,11 +14,28 @@ void releaseSwapGuard(const host::Host& host) {
 
 }  // namespace
 
-void lockLedgerUpdates(RunState& run, FailurePlace at) {
+// A lock that could not be taken for any reason but "not supported" fails as opening the
+// lock file would: a critical error by its number, no memory as out of memory, the rest
+// (a refused or planted entry among them) as a path or file access error.
+ErrorNumber lockFailureNumber(host::DosError error) {
+  if (error == host::DosError::notEnoughMemory) return ErrorNumber::outOfMemory;
+  return transferFailureNumber(error, false);
+}
+
+text::LedgerLock lockLedgerUpdates(RunState& run, std::string_view ledgerName, FailurePlace heldAt,
+                                   FailurePlace refusedAt) {
   run.guardSlot = &releaseSwapGuard;
-  const host::DosError taken = run.host.directory.lockDirectory(kLedgerLockWait);
-  if (taken == host::DosError::lockViolation) {
-    raiseRunTimeError(criticalErrorNumber(taken, false), at);
+  const host::DosError taken =
+      run.host.directory.lockDirectory(kLockFileName, ledgerName, kLedgerLockWait);
+  switch (taken) {
+    case host::DosError::none:
+      return text::LedgerLock::held;
+    case host::DosError::invalidFunction:
+      return text::LedgerLock::none;
+    case host::DosError::lockViolation:
+      raiseRunTimeError(criticalErrorNumber(taken, false), heldAt);
+    default:
+      raiseRunTimeError(lockFailureNumber(taken), refusedAt);
   }
 }
 

@@ -9,9 +9,11 @@
 // must have the outcome of a run that a held signal then ends.
 
 #include <chrono>
+#include <string_view>
 
 #include "runtime/failures/run_time_error.h"
 #include "runtime/run_state.h"
+#include "text/outcome_line.h"
 
 namespace tolvy::ratio {
 
@@ -20,10 +22,20 @@ namespace tolvy::ratio {
 /// keeps the lock instead. tolvy-ledger waits as long.
 inline constexpr std::chrono::seconds kLedgerLockWait{30};
 
-/// Takes the directory's lock, waiting at most 30 seconds for it: a lock another keeps longer
-/// ends the run with "Permission denied" (a lock violation) at `at`; where the file system
-/// refuses the lock, the run goes on without it.
-void lockLedgerUpdates(RunState& run, FailurePlace at);
+/// The lock file of the directory, made with the ledger's mode when missing, never removed.
+inline constexpr std::string_view kLockFileName = "tolvy.lck";
+
+/// Takes the directory's lock on its lock file, waiting at most 30 seconds for it: a lock
+/// another keeps longer ends the run with "Permission denied" (a lock violation) at `heldAt`;
+/// where the file system cannot lock at all, the run goes on without it (none); any other
+/// failure (the lock file refused, no memory, an I/O error) ends the run at `refusedAt`,
+/// before anything is touched.
+text::LedgerLock lockLedgerUpdates(RunState& run, std::string_view ledgerName, FailurePlace heldAt,
+                                   FailurePlace refusedAt);
+
+/// The run-time error of a lock that could not be taken for any reason but another holding
+/// it or the file system not locking at all.
+ErrorNumber lockFailureNumber(host::DosError error);
 
 /// Holds every signal that would end the run until the end steps.
 void holdEndSignals(RunState& run);

@@ -1,6 +1,7 @@
 #include "runtime/run_outcome.h"
 
 #include "runtime/failures/failure_report.h"
+#include "text/outcome_line.h"
 
 namespace tolvy {
 namespace {
@@ -15,11 +16,8 @@ std::string_view withoutBlanksAndLineEnds(std::string_view text) {
 }  // namespace
 
 std::string failureOutcome(ErrorNumber number, FailurePlace place) {
-  std::string line = "error ";
-  line += std::to_string(static_cast<unsigned>(number));
-  line += ' ';
-  line += withoutBlanksAndLineEnds(runTimeErrorReport(number, place));
-  return line;
+  return text::errorOutcomeLine(static_cast<unsigned>(number),
+                                withoutBlanksAndLineEnds(runTimeErrorReport(number, place)));
 }
 
 std::string_view outcomeFigure(std::string_view numberText) {

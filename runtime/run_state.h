@@ -31,6 +31,7 @@ struct RunState {
   GuardSlot guardSlot = nullptr;
   bool breakCheckingOff = false;
   bool programMode = false;
+  bool unsyncedRename = false;  // the built-in interpreter renamed, but not to the disk
 };
 
 }  // namespace tolvy

@@ -292,40 +292,139 @@ DosError PosixFiles::rename(std::string_view fullPath, std::string_view newFullP
   const HostPath to{directory, text::lowerAscii(newName), false, parent.value.isWorkingDirectory};
   const DosError renamed = renameWithoutReplacing(from.path(), to.path());
   if (renamed != DosError::none) return renamed;
-  return syncDirectory(directory);
+  // The rename is done whatever the sync answers; only whether it lasts is in doubt.
+  return syncDirectory(directory) == DosError::none ? DosError::none : DosError::writeFault;
 }
 
-DosError PosixFiles::lockDirectory(std::chrono::milliseconds wait) {
-  if (lockFd_ >= 0) return DosError::none;
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return dosErrorFromErrno(errno, HostCall::lock);
-  // flock itself cannot wait for a time, so it asks again after short pauses until the
-  // deadline; the pauses grow, so a long wait costs few calls and a short one little time.
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+namespace {
+
+// The descriptor of an open lock file when it is a regular file, closed when it is not.
+DosResult<int> regularFileOnly(int fd) {
+  struct stat status {};
+  const bool looked = ::fstat(fd, &status) == 0;
+  const DosError error = looked ? DosError::accessDenied : dosErrorFromErrno(errno, HostCall::open);
+  if (looked && S_ISREG(status.st_mode)) return fd;
+  ::close(fd);
+  return error;
+}
+
+// The lock file, opened for writing as a write lock needs, never read or written. It is one
+// of the working directory's own names: the open neither follows a link nor waits on a FIFO,
+// and anything but a regular file is refused. Made when missing with the mode of the model
+// file, umask or not, so that the users every node runs as can open it as they can the
+// ledger; without a model, as any created file is made.
+DosResult<int> openLockFile(const std::string& name, const std::string& model) {
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  for (;;) {
+    int fd = ::open(name.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      struct stat modelStatus {};
+      const bool modelled =
+          ::fstatat(AT_FDCWD, model.c_str(), &modelStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(modelStatus.st_mode);
+      const mode_t mode = modelled ? (modelStatus.st_mode & 0666) : 0666;
+      fd = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL, mode);
+      if (fd < 0 && errno == EEXIST) continue;  // another run made it first
+      if (fd >= 0 && modelled && ::fchmod(fd, mode) != 0) {
+        const DosError error = dosErrorFromErrno(errno, HostCall::create);
+        ::close(fd);
+        return error;
+      }
+    }
+    if (fd < 0 && errno == EINTR) continue;
+    if (fd < 0) return dosErrorFromErrno(errno, HostCall::open);
+    return regularFileOnly(fd);
+  }
+}
+
+// An open-file-description lock belongs to this open of the file alone, and is freed when
+// it is closed; a kernel without them answers EINVAL, and a classic record lock of the
+// process serves, as the process opens the lock file nowhere else. A classic lock held by
+// another may answer EACCES, told as EAGAIN.
+int setWriteLock(int fd, bool& classic) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (!classic) {
+    if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    classic = true;
+  }
+  if (::fcntl(fd, F_SETLK, &whole) == 0) return 0;
+  if (errno == EACCES) errno = EAGAIN;
+  return -1;
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Neither lock can wait for a time, so each is asked for again after short pauses while
+// another holds it, until the deadline; the pauses grow, so a long wait costs few calls and a
+// short one little time. 0, or -1 with errno (EWOULDBLOCK: still held at the deadline).
+template <typename Attempt>
+int lockByDeadline(Deadline deadline, Attempt attempt) {
   std::chrono::milliseconds pause{1};
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      lockFd_ = fd;
-      return DosError::none;
-    }
+    if (attempt() == 0) return 0;
     if (errno == EINTR) continue;
-    const DosError error = dosErrorFromErrno(errno, HostCall::lock);
+    if (errno != EWOULDBLOCK) return -1;
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (error != DosError::lockViolation || left.count() <= 0) {
-      ::close(fd);
-      return error;
-    }
+    if (left.count() <= 0) return -1;
     std::this_thread::sleep_for(std::min(pause, left));
     pause = std::min(pause * 2, kLongestLockPause);
   }
 }
 
+// The guard on this machine: flock on the directory itself, which runs took before the lock
+// file, and which sysops' `flock DIR` still takes. A file system that passes record locks on
+// through one process of its own (FUSE file systems that forward locks) makes every run on
+// one machine the same owner of the record lock, which then keeps none of them apart; flock
+// does. A guard only: where the file system will not flock the directory (NFS, SMB), the
+// record lock alone stands. -1 then; lockViolation when another holds it past the deadline.
+DosResult<int> takeDirectoryGuard(Deadline deadline) {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (lockByDeadline(deadline, [fd] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return fd;
+  const bool held = errno == EWOULDBLOCK;
+  ::close(fd);
+  if (held) return DosError::lockViolation;
+  return -1;
+}
+
+}  // namespace
+
+// The guard first, then the lock file's record lock, within one wait; given back in the
+// reverse order, so that no other run on a machine whose record locks are all one owner's
+// opens the lock file while this run's lock stands.
+DosError PosixFiles::lockDirectory(std::string_view lockName, std::string_view modelName,
+                                   std::chrono::milliseconds wait) {
+  if (lockFd_ >= 0) return DosError::none;
+  const Deadline deadline = std::chrono::steady_clock::now() + wait;
+  const DosResult<int> guard = takeDirectoryGuard(deadline);
+  if (!guard.ok()) return guard.error;
+  guardFd_ = guard.value;
+  const DosResult<int> opened = openLockFile(std::string(lockName), std::string(modelName));
+  if (!opened.ok()) {
+    unlockDirectory();
+    return opened.error;
+  }
+  lockFd_ = opened.value;
+  bool classic = false;
+  if (lockByDeadline(deadline, [this, &classic] { return setWriteLock(lockFd_, classic); }) != 0) {
+    const DosError error = dosErrorFromErrno(errno, HostCall::lock);
+    unlockDirectory();
+    return error;
+  }
+  return DosError::none;
+}
+
+// Closing the lock file's only descriptor frees its lock, of either kind, and closing the
+// directory's frees the guard.
 void PosixFiles::unlockDirectory() {
-  if (lockFd_ < 0) return;
-  ::flock(lockFd_, LOCK_UN);
-  ::close(lockFd_);
+  if (lockFd_ >= 0) ::close(lockFd_);
   lockFd_ = -1;
+  if (guardFd_ >= 0) ::close(guardFd_);
+  guardFd_ = -1;
 }
 
 }  // namespace tolvy::host

@@ -36,7 +36,9 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  DosError lockDirectory(std::chrono::milliseconds wait) override;
+  /// The lock file is found in the working directory by its name as it stands.
+  DosError lockDirectory(std::string_view lockName, std::string_view modelName,
+                         std::chrono::milliseconds wait) override;
   void unlockDirectory() override;
 
  private:
@@ -63,7 +65,8 @@ class PosixFiles final : public FileStore, public Directory {
   DosResult<Handle> openResolved(const HostPath& path, int flags);
 
   std::map<Handle, OpenHandle> handles_;
-  int lockFd_ = -1;
+  int guardFd_ = -1;  // the directory, flocked, while the lock is held
+  int lockFd_ = -1;   // the lock file, record-locked
   std::optional<DosResult<WorkingDirectory>> working_;
   std::optional<Lookup> lookup_;
 };

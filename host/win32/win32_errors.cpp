@@ -27,6 +27,10 @@ DosError dosErrorFromWin32(std::uint32_t error, HostCall call) {
         return DosError::fileNotFound;
     }
   }
+  // Another holds the lock; a file system that cannot lock says so in one of these.
+  if (call == HostCall::lock && (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)) {
+    return DosError::invalidFunction;
+  }
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_NAME:

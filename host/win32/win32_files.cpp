@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "host/win32/win32_errors.h"
@@ -31,28 +33,6 @@ std::wstring currentDirectoryPath() {
   }
 }
 
-// The working directory's own full path, with links and substituted drives seen through, so
-// that every node that reaches it by another name still meets the same lock.
-std::wstring finalWorkingDirectoryPath() {
-  HANDLE directory = ::CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return currentDirectoryPath();
-  std::vector<wchar_t> buffer(MAX_PATH);
-  std::wstring path;
-  for (;;) {
-    const DWORD length =
-        ::GetFinalPathNameByHandleW(directory, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-    if (length == 0) break;
-    if (length < buffer.size()) {
-      path.assign(buffer.data(), length);
-      break;
-    }
-    buffer.resize(length + 1);
-  }
-  ::CloseHandle(directory);
-  return path.empty() ? currentDirectoryPath() : path;
-}
-
 // Whether an entry is a disk file: a listing does not tell one from a device or a pipe that has
 // a name; a handle does.
 DosResult<bool> isDiskFile(const std::wstring& path) {
@@ -66,24 +46,6 @@ DosResult<bool> isDiskFile(const std::wstring& path) {
 }
 
 }  // namespace
-
-std::wstring directoryLockName(std::wstring_view directoryPath) {
-  std::wstring folded(directoryPath);
-  if (!folded.empty()) {
-    ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, directoryPath.data(),
-                    static_cast<int>(directoryPath.size()), folded.data(),
-                    static_cast<int>(folded.size()), nullptr, nullptr, 0);
-  }
-  // A mutex name may hold no backslash and is short; a 64-bit hash of the path serves.
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (const wchar_t unit : folded) {
-    hash = (hash ^ static_cast<std::uint16_t>(unit)) * 0x100000001b3ull;
-  }
-  // As earlier versions named it, so that runs of both meet the same lock.
-  std::wstring name = L"tolvy-ledger-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
-  return name;
-}
 
 Win32Files::~Win32Files() {
   unlockDirectory();
@@ -301,33 +263,70 @@ DosError Win32Files::rename(std::string_view fullPath, std::string_view newFullP
   return DosError::none;
 }
 
-DosError Win32Files::lockDirectory(std::chrono::milliseconds wait) {
-  if (directoryLock_ != nullptr) return DosError::none;
-  const std::wstring name = directoryLockName(finalWorkingDirectoryPath());
-  // Every session's nodes meet in Global\ where the process may create objects there;
-  // otherwise those of its own session still do in Local\.
-  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, (L"Global\\" + name).c_str());
-  if (mutex == nullptr) mutex = ::CreateMutexW(nullptr, FALSE, (L"Local\\" + name).c_str());
-  if (mutex == nullptr) return lastWin32Error(HostCall::lock);
-  const DWORD milliseconds =
-      static_cast<DWORD>(std::clamp<long long>(wait.count(), 0, INFINITE - 1));
-  // A run that died holding the lock leaves it abandoned, and free for the next.
-  const DWORD waited = ::WaitForSingleObject(mutex, milliseconds);
-  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    directoryLock_ = mutex;
-    return DosError::none;
+namespace {
+
+constexpr std::chrono::milliseconds kLongestLockPause{32};
+
+// The lock file, by its name as it stands in the working directory, made when missing. A
+// link planted there is never followed, and anything but a disk file of its own is refused.
+// A new file takes the security its directory hands down, as the ledger does when it is made.
+DosResult<HANDLE> openLockFile(std::string_view name) {
+  HANDLE file =
+      ::CreateFileW(wideFromOem(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return lastWin32Error(HostCall::open);
+  BY_HANDLE_FILE_INFORMATION information{};
+  constexpr DWORD kNotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if (::GetFileType(file) != FILE_TYPE_DISK ||
+      ::GetFileInformationByHandle(file, &information) == 0 ||
+      (information.dwFileAttributes & kNotAFile) != 0) {
+    ::CloseHandle(file);
+    return DosError::accessDenied;
   }
-  const DosError error =
-      waited == WAIT_TIMEOUT ? DosError::lockViolation : lastWin32Error(HostCall::lock);
-  ::CloseHandle(mutex);
-  return error;
+  return file;
 }
 
+}  // namespace
+
+// LockFileEx cannot wait for a time on a handle opened for plain calls, so it asks again
+// after short pauses until the deadline, as the POSIX host does; a run that dies holding the
+// lock has it freed with its handles.
+DosError Win32Files::lockDirectory(std::string_view lockName, std::string_view /*modelName*/,
+                                   std::chrono::milliseconds wait) {
+  if (lockFile_ != nullptr) return DosError::none;
+  const DosResult<HANDLE> opened = openLockFile(lockName);
+  if (!opened.ok()) return opened.error;
+  HANDLE file = opened.value;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  std::chrono::milliseconds pause{1};
+  for (;;) {
+    OVERLAPPED whole{};
+    if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole) != 0) {
+      lockFile_ = file;
+      return DosError::none;
+    }
+    const DosError error = lastWin32Error(HostCall::lock);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (error != DosError::lockViolation || left.count() <= 0) {
+      ::CloseHandle(file);
+      return error;
+    }
+    std::this_thread::sleep_for(std::min(pause, left));
+    pause = std::min(pause * 2, kLongestLockPause);
+  }
+}
+
+// Given back before the handle is closed: Windows frees a closed handle's locks only in its
+// own time.
 void Win32Files::unlockDirectory() {
-  if (directoryLock_ == nullptr) return;
-  ::ReleaseMutex(directoryLock_);
-  ::CloseHandle(directoryLock_);
-  directoryLock_ = nullptr;
+  if (lockFile_ == nullptr) return;
+  OVERLAPPED whole{};
+  static_cast<void>(::UnlockFileEx(lockFile_, 0, MAXDWORD, MAXDWORD, &whole));
+  ::CloseHandle(lockFile_);
+  lockFile_ = nullptr;
 }
 
 }  // namespace tolvy::host

@@ -32,7 +32,9 @@ class Win32Files final : public FileStore, public Directory {
   DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   DosError remove(std::string_view fullPath) override;
   DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  DosError lockDirectory(std::chrono::milliseconds wait) override;
+  /// The lock file is found in the working directory by its name as it stands.
+  DosError lockDirectory(std::string_view lockName, std::string_view modelName,
+                         std::chrono::milliseconds wait) override;
   void unlockDirectory() override;
 
  private:
@@ -51,12 +53,8 @@ class Win32Files final : public FileStore, public Directory {
   OpenHandle* find(Handle handle);
 
   std::map<Handle, OpenHandle> handles_;
-  Handle nextHandle_ = 5;  // 0 to 4 are DOS's standard handles
-  void* directoryLock_ = nullptr;
+  Handle nextHandle_ = 5;     // 0 to 4 are DOS's standard handles
+  void* lockFile_ = nullptr;  // the lock file's handle while its lock is held
 };
-
-/// The name of the mutex that is the lock of a directory: the same for every spelling of the
-/// directory's full path, whatever the case of its letters.
-std::wstring directoryLockName(std::wstring_view directoryPath);
 
 }  // namespace tolvy::host

@@ -25,15 +25,18 @@ EntryKind entryKind(host::Directory& directory, std::string_view name) {
       attributes.error == host::DosError::pathNotFound) {
     return EntryKind::missing;
   }
-  if (!attributes.ok()) return EntryKind::other;
+  if (!attributes.ok()) return EntryKind::unknown;
   const std::uint8_t notAFile = host::kDirectoryAttribute | host::kDeviceAttribute;
   return (attributes.value & notAFile) == 0 ? EntryKind::diskFile : EntryKind::other;
 }
 
-bool renameFile(host::Directory& directory, std::string_view from, std::string_view to) {
+Renamed renameFile(host::Directory& directory, std::string_view from, std::string_view to) {
   const std::optional<std::string> source = filePath(directory, from);
   const std::optional<std::string> target = filePath(directory, to);
-  return source && target && directory.rename(*source, *target) == host::DosError::none;
+  if (!source || !target) return Renamed::refused;
+  const host::DosError renamed = directory.rename(*source, *target);
+  if (renamed == host::DosError::none) return Renamed::done;
+  return renamed == host::DosError::writeFault ? Renamed::unsynced : Renamed::refused;
 }
 
 }  // namespace tolvy

@@ -16,6 +16,7 @@ constexpr std::string_view kFileNotFound = "File not found";
 constexpr std::string_view kAccessDenied = "Access denied";
 constexpr std::string_view kRenameFailed = "Duplicate file name or file not found";
 constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kWriteFault = "Write fault error writing drive ";
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> found;
@@ -50,8 +51,24 @@ void deleteCommand(RunState& run, std::string_view name) {
   }
 }
 
+// A rename that is done but whose directory could not be written out is a failed write to
+// the disk, not a missing file: shown as the critical-error handler words a write fault, with
+// no question to answer, since the rename stands and nobody may be there to answer it.
 void renameCommand(RunState& run, std::string_view from, std::string_view to) {
-  if (!renameFile(run.host.directory, from, to)) say(run, kRenameFailed);
+  switch (renameFile(run.host.directory, from, to)) {
+    case Renamed::done:
+      return;
+    case Renamed::unsynced: {
+      run.unsyncedRename = true;
+      std::string message(kWriteFault);
+      message += run.host.directory.currentDrive();
+      say(run, message);
+      return;
+    }
+    case Renamed::refused:
+      say(run, kRenameFailed);
+      return;
+  }
 }
 
 }  // namespace

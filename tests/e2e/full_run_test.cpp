@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <future>
 
 #include "tests/e2e/board_run.h"
@@ -26,7 +27,7 @@ TEST(FullRun, ARealBoardsDropFileGivesTheLedgerRecord) {
   EXPECT_EQ(runTolvy(board, {"door.sys"}).exitCode, 0);
   EXPECT_EQ(board.readFile("tolvy.dat"),
             "SYSOP  1  1  5  5\r\nCORPORAL CLEGG  4.854369E-03  206  10  2060\r\n");
-  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat"}));
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat", "tolvy.lck"}));
 }
 
 // Every host gives the same bytes for every real board's drop file: on redirected output and
@@ -46,7 +47,13 @@ TEST(FullRun, EachRealBoardFileGivesTheExpectedBytes) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.standardOutput, *output);
     EXPECT_EQ(board.readFile("tolvy.dat"), *ledger);
-    EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat"}));
+    // The lock file is made by the ledger step, which a run that failed before never reaches.
+    const bool reachedLedgerStep = std::ranges::none_of(
+        std::array{"0004:", "0005:", "0006:", "0008:"},
+        [&](const char* place) { return output->find(place) != std::string::npos; });
+    std::vector<std::string> names{"door.sys", "tolvy.dat"};
+    if (reachedLedgerStep) names.emplace_back("tolvy.lck");
+    EXPECT_EQ(board.names(), names);
   }
 }
 
@@ -100,7 +107,8 @@ TEST(FullRun, AMissingLedgerLeavesTheBoardAsItWas) {
   TempDirectory board;
   board.writeFile("door.sys", dropFileBytes(52, "Ann", "20", "20"));
   EXPECT_EQ(runTolvy(board, {"door.sys"}).exitCode, 0);
-  EXPECT_EQ(board.names(), std::vector<std::string>{"door.sys"});
+  // Only the lock file is made, as the lock is taken before the ledger is opened.
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.lck"}));
 }
 
 // A run on a board whose COMSPEC names a file that is not there.
@@ -131,7 +139,7 @@ TEST(FullRun, TheNextRunFinishesASwapThatAKilledRunLeftBetweenItsCommands) {
   const RunResult result = runTolvy(board, {"door.sys"});
   EXPECT_EQ(afterBanner(result.standardOutput), " 1             1 \r\n");
   EXPECT_EQ(board.readFile("tolvy.dat"), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
-  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat"}));
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat", "tolvy.lck"}));
 }
 
 // Nodes of one board run at the same moment in one directory; the lock makes them take

@@ -149,12 +149,66 @@ TEST_F(RatioLedger, ALockAnotherKeepsThroughTheWaitEndsTheRunTouchingNothing) {
                 "error 70 Permission denied in module TOLVY10  at address 0009:000A"});
 }
 
-TEST_F(RatioLedger, WhereTheFileSystemCannotLockTheRunGoesOnWithout) {
+TEST_F(RatioLedger, WhereTheFileSystemCannotLockTheRunGoesOnWithoutAndSaysSo) {
   fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
   fake.files.lockAnswer = host::DosError::invalidFunction;
   EXPECT_EQ(runFor("Ann", "20", "20"), " 1             1 \r\n");
   EXPECT_EQ(fake.files.fileBytes(kLedger), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
   EXPECT_FALSE(fake.files.locked);
+  EXPECT_EQ(fake.system.outcomes, std::vector<std::string>{"report 1 1 ledger=replaced lock=none"});
+}
+
+// Only a file system that cannot lock at all may run without the lock; every other answer
+// but the lock itself ends the run before anything of the ledger is looked at.
+TEST_F(RatioLedger, ALockThatCannotBeTakenEndsTheRunTouchingNothing) {
+  struct Case {
+    host::DosError answer;
+    const char* report;
+  } cases[] = {
+      {host::DosError::lockViolation, "Permission denied in module TOLVY10  at address 0009:000A"},
+      {host::DosError::notEnoughMemory, "Out of memory in module TOLVY10  at address 0009:000B"},
+      {host::DosError::generalFailure, "Device I/O error in module TOLVY10  at address 0009:000B"},
+      {host::DosError::accessDenied,
+       "Path/File access error in module TOLVY10  at address 0009:000B"},
+      {host::DosError::tooManyOpenFiles,
+       "Path/File access error in module TOLVY10  at address 0009:000B"},
+  };
+  const std::string ledger = "Bob  1  1  2  2\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    testing::FakeHost board;
+    board.files.currentDirectoryPath = "BBS";
+    board.terminal.outputIsConsole = false;
+    board.files.files[kLedger] = ledger;
+    board.files.files["C:\\BBS\\DOOR.SYS"] = testing::dropFileBytes(52, "Ann", "20", "20");
+    board.files.lockAnswer = c.answer;
+    runInFrame(board.host(), [&](RunState& r) { runRatioUpdate(r, ""); });
+    EXPECT_EQ(testing::afterBanner(board.terminal.standardOutput),
+              " 1             1 \r\n\r\n" + std::string(c.report) + "\r\n");
+    EXPECT_EQ(board.files.calls.back(), "lock");
+    EXPECT_EQ(board.files.fileBytes(kLedger), ledger);
+    EXPECT_FALSE(board.files.fileBytes(kWorkFile));
+    ASSERT_EQ(board.system.outcomes.size(), 1u);
+    EXPECT_TRUE(board.system.outcomes[0].ends_with(c.report));
+  }
+}
+
+// The lock file is the directory's tolvy.lck, made like the ledger; and nothing of the ledger
+// is looked at before the lock is taken, so that a network file system hands over the
+// ledger another machine's run left.
+TEST_F(RatioLedger, TakesTheLockOnTolvyLckBeforeItLooksAtTheLedger) {
+  fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
+  runFor("Ann", "20", "20");
+  EXPECT_EQ(fake.files.lockName, "tolvy.lck");
+  EXPECT_EQ(fake.files.lockModelName, "tolvy.dat");
+  const auto lock = std::find(fake.files.calls.begin(), fake.files.calls.end(), "lock");
+  ASSERT_NE(lock, fake.files.calls.end());
+  const auto aboutTheLedger = [](const std::string& call) {
+    return call.find("TOLVY.") != std::string::npos;
+  };
+  EXPECT_EQ(std::find_if(fake.files.calls.begin(), lock, aboutTheLedger), lock);
+  EXPECT_NE(std::find(lock, fake.files.calls.end(), "open C:\\BBS\\TOLVY.DAT read"),
+            fake.files.calls.end());
 }
 
 TEST_F(RatioLedger, AWorkFileThatCannotBeWrittenLeavesTheLedgerUnchanged) {
@@ -293,6 +347,12 @@ TEST_F(RatioLedger, TheOutcomeSaysWhatTheSwapLeft) {
        "report 1 1 ledger=missing",
        {},
        after},
+      {"ren done, its directory not synced",
+       {},
+       {host::DosError::writeFault, 0},
+       "report 1 1 ledger=unsynced",
+       after,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -312,6 +372,46 @@ TEST_F(RatioLedger, TheOutcomeSaysWhatTheSwapLeft) {
     EXPECT_EQ(board.files.fileBytes(kLedger), c.ledger);
     EXPECT_EQ(board.files.fileBytes(kWorkFile), c.workFile);
   }
+}
+
+TEST_F(RatioLedger, ALookAtTheDirectoryThatFailsAfterTheSwapLeavesTheResultUnchecked) {
+  const std::string before = "Bob  1  1  2  2\r\n";
+  const auto attributeLooks = [](const testing::FakeHost& board) {
+    return static_cast<int>(
+        std::count_if(board.files.calls.begin(), board.files.calls.end(),
+                      [](const std::string& call) { return call.starts_with("attributes "); }));
+  };
+  const auto runOn = [&](testing::FakeHost& board) {
+    board.files.currentDirectoryPath = "BBS";
+    board.terminal.outputIsConsole = false;
+    board.files.files[kLedger] = before;
+    board.files.files["C:\\BBS\\DOOR.SYS"] = testing::dropFileBytes(52, "Ann", "20", "20");
+    runInFrame(board.host(), [&](RunState& r) { runRatioUpdate(r, ""); });
+  };
+  testing::FakeHost plain;
+  runOn(plain);
+  const int looks = attributeLooks(plain);
+  ASSERT_GE(looks, 2);
+  for (const host::DosError error :
+       {host::DosError::generalFailure, host::DosError::notEnoughMemory,
+        host::DosError::accessDenied}) {
+    for (const int look : {looks - 2, looks - 1}) {  // the ledger's, then the work file's
+      SCOPED_TRACE(std::to_string(look) + " " + std::to_string(static_cast<int>(error)));
+      testing::FakeHost board;
+      board.files.attributesError = {error, look};
+      runOn(board);
+      EXPECT_EQ(board.system.outcomes, std::vector<std::string>{"report 1 1 ledger=unchecked"});
+      EXPECT_EQ(board.files.fileBytes(kLedger), before + "Ann  1  1  20  20\r\n");
+    }
+  }
+}
+
+TEST_F(RatioLedger, ARenameDoneButNotOnTheDiskIsShownAsAWriteFault) {
+  fake.files.files[kLedger] = "Bob  1  1  2  2\r\n";
+  fake.files.renameError = {host::DosError::writeFault, 0};
+  EXPECT_EQ(runFor("Ann", "20", "20"),
+            " 1             1 \r\nWrite fault error writing drive C\r\n");
+  EXPECT_EQ(fake.files.fileBytes(kLedger), "Bob  1  1  2  2\r\nAnn  1  1  20  20\r\n");
 }
 
 TEST_F(RatioLedger, ALowerCaseComspecLeavesTheSwapToTheBuiltInInterpreter) {

@@ -247,7 +247,10 @@ DosError FakeFiles::remove(std::string_view fullPath) {
 DosError FakeFiles::rename(std::string_view fullPath, std::string_view newFullPath) {
   calls.push_back("rename " + std::string(fullPath) + " " + std::string(newFullPath));
   DosResult<> injected;
-  if (fires(renameError, injected)) return injected.error;
+  // A write fault comes after the rename is done, as a directory that cannot be synced does.
+  if (fires(renameError, injected) && injected.error != DosError::writeFault) {
+    return injected.error;
+  }
   const DosResult<std::string> key = findFile(fullPath);
   if (!key.ok()) return key.error;
   const std::string newKey = keyOf(newFullPath);
@@ -259,12 +262,15 @@ DosError FakeFiles::rename(std::string_view fullPath, std::string_view newFullPa
   auto node = files.extract(key.value);
   node.key() = target;
   files.insert(std::move(node));
-  return DosError::none;
+  return injected.error;
 }
 
-DosError FakeFiles::lockDirectory(std::chrono::milliseconds wait) {
+DosError FakeFiles::lockDirectory(std::string_view name, std::string_view modelName,
+                                  std::chrono::milliseconds wait) {
   calls.push_back("lock");
   lockWait = wait;
+  lockName = name;
+  lockModelName = modelName;
   if (lockAnswer == DosError::none) locked = true;
   return lockAnswer;
 }

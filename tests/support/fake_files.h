@@ -51,13 +51,17 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   InjectedError rawModeError;
   InjectedError attributesError;
   InjectedError removeError;
-  InjectedError renameError;
+  InjectedError renameError;  // writeFault: given after the rename is done
   /// A disk file cannot grow beyond this many bytes; a write that would is short.
   std::optional<std::size_t> fileSizeLimit;
-  /// How lockDirectory answers: none takes the lock, lockViolation is another's lock held
-  /// through the whole wait, any other error a file system that cannot lock.
+  /// How lockDirectory answers: none takes the lock, lockViolation is another's lock (or a
+  /// host's guard of this machine) held through the whole wait, invalidFunction a file system that
+  /// cannot lock at all, any other error a lock that could not be taken (a lock file refused, no
+  /// memory, an I/O error).
   host::DosError lockAnswer = host::DosError::none;
   std::chrono::milliseconds lockWait{};  // the wait the last lockDirectory was given
+  std::string lockName;                  // and the lock file it was asked for
+  std::string lockModelName;             // and the file whose mode a new one takes
   bool locked = false;
   std::optional<std::size_t> openHandlesAtUnlock;  // at the last unlockDirectory of a lock held
 
@@ -80,7 +84,8 @@ class FakeFiles final : public host::FileStore, public host::Directory {
   host::DosResult<std::uint8_t> attributes(std::string_view fullPath) override;
   host::DosError remove(std::string_view fullPath) override;
   host::DosError rename(std::string_view fullPath, std::string_view newFullPath) override;
-  host::DosError lockDirectory(std::chrono::milliseconds wait) override;
+  host::DosError lockDirectory(std::string_view name, std::string_view modelName,
+                               std::chrono::milliseconds wait) override;
   void unlockDirectory() override;
 
  private:

@@ -132,8 +132,9 @@ Sweep killAtEverySystemCall(const Board& board) {
       const bool noLedger = !directory.exists("tolvy.dat");
       runBinary(TOLVY_BINARY, directory.path(),
                 {.arguments = {"DOOR.SYS"}, .environment = plainEnvironment()});
-      const bool right = directory.readFile("tolvy.dat") == board.expected &&
-                         directory.names() == std::vector<std::string>{"DOOR.SYS", "tolvy.dat"};
+      const bool right =
+          directory.readFile("tolvy.dat") == board.expected &&
+          directory.names() == std::vector<std::string>{"DOOR.SYS", "tolvy.dat", "tolvy.lck"};
       const std::lock_guard<std::mutex> hold(results);
       sweep.killed += killed.signal == SIGKILL ? 1 : 0;
       sweep.leftWithoutLedger += noLedger ? 1 : 0;

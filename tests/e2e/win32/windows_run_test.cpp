@@ -25,7 +25,7 @@ TEST(WindowsRun, TheSystemsCommandInterpreterCarriesOutTheSwap) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, fixtureFile("expected/crlf-52.sys.out"));
   EXPECT_EQ(board.readFile("tolvy.dat"), fixtureFile("expected/crlf-52.sys.dat"));
-  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat"}));
+  EXPECT_EQ(board.names(), (std::vector<std::string>{"door.sys", "tolvy.dat", "tolvy.lck"}));
 }
 
 TEST(WindowsRun, AnEnvironmentNameInLowerCaseIsTheSameVariable) {

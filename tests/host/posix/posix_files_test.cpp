@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -304,84 +303,6 @@ TEST_F(PosixFilesTest, FollowsLinksOutsideTheWorkingDirectory) {
   const std::string dir = "C:\\" + posix.currentDirectory('C').value + "\\";
   EXPECT_EQ(posix.attributes(dir + "NODE1\\DOOR.SYS").value, host::kArchiveAttribute);
   EXPECT_EQ(posix.attributes("C:\\DEV\\NULL").value, host::kDeviceAttribute);
-}
-
-TEST_F(PosixFilesTest, LocksTheCurrentDirectoryItself) {
-  const int other = ::open(".", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(posix.lockDirectory(0ms), DosError::none);
-  EXPECT_EQ(posix.lockDirectory(0ms), DosError::none);  // held already
-  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
-  posix.unlockDirectory();
-  posix.unlockDirectory();  // harmless when not held
-  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  ::close(other);
-}
-
-// Another process holds the directory's lock, as `flock DIR command` does, until told to let
-// go by the end of the pipe it waits on.
-class LockHolder {
- public:
-  LockHolder() {
-    int held[2];
-    int letGo[2];
-    if (::pipe(held) != 0 || ::pipe(letGo) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::close(held[0]);
-      ::close(letGo[1]);
-      const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-      const char taken = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-      [[maybe_unused]] const ssize_t told = ::write(held[1], &taken, 1);
-      char any = 0;
-      [[maybe_unused]] const ssize_t read = ::read(letGo[0], &any, 1);
-      ::_exit(0);
-    }
-    ::close(held[1]);
-    ::close(letGo[0]);
-    letGo_ = letGo[1];
-    char taken = 0;
-    holding_ = child_ > 0 && ::read(held[0], &taken, 1) == 1 && taken == 'y';
-    ::close(held[0]);
-  }
-  ~LockHolder() { letGo(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool holding() const { return holding_; }
-  void letGo() {
-    if (letGo_ >= 0) ::close(letGo_);
-    letGo_ = -1;
-    if (child_ > 0) ::waitpid(child_, nullptr, 0);
-    child_ = -1;
-  }
-
- private:
-  pid_t child_ = -1;
-  int letGo_ = -1;
-  bool holding_ = false;
-};
-
-TEST_F(PosixFilesTest, GivesUpTheLockThatAnotherProcessHoldsAtTheEndOfTheWait) {
-  LockHolder other;
-  ASSERT_TRUE(other.holding());
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(posix.lockDirectory(300ms), DosError::lockViolation);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-  posix.unlockDirectory();  // nothing was taken
-  other.letGo();
-  EXPECT_EQ(posix.lockDirectory(300ms), DosError::none);
-}
-
-TEST_F(PosixFilesTest, TakesTheLockWhenAnotherProcessLetsGoDuringTheWait) {
-  LockHolder other;
-  ASSERT_TRUE(other.holding());
-  std::thread letGo([&] {
-    std::this_thread::sleep_for(100ms);  // well inside the wait
-    other.letGo();
-  });
-  EXPECT_EQ(posix.lockDirectory(30s), DosError::none);
-  letGo.join();
 }
 
 TEST_F(PosixFilesTest, ForgetsAClosedHandle) {

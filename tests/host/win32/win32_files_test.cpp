@@ -137,26 +137,19 @@ TEST(Win32Files, RefusesAnythingButADiskFileInTheWorkingDirectoryWithoutWaitingO
   fs::current_path(before);
 }
 
-TEST(DirectoryLockName, IsOneForEachDirectoryWhateverItsSpelling) {
-  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
-            directoryLockName(L"\\\\?\\c:\\bbs\\doors"));
-  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS\\D\x00d6RS"),
-            directoryLockName(L"\\\\?\\C:\\BBS\\d\x00f6rs"));
-  EXPECT_NE(directoryLockName(L"\\\\?\\C:\\BBS\\Doors"),
-            directoryLockName(L"\\\\?\\C:\\BBS\\Door"));
-  EXPECT_EQ(directoryLockName(L"\\\\?\\C:\\BBS").find(L'\\'), std::wstring::npos);
-}
-
-// The lock belongs to a thread, as it belongs to a run's process: a second run waits for the
-// first, and a run that died holding it leaves it free.
+// The lock is on tolvy.lck and belongs to the handle that took it, as it belongs to a run's
+// process: a second run waits for the first, and a run whose handles are closed, as a dying
+// one's are, leaves it free.
 TEST(Win32Files, TheDirectoryLockMakesASecondRunWait) {
   testing::TempWorkingDirectory temp;
   Win32Files holder;
   Win32Files waiter;
-  ASSERT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none);
+  ASSERT_EQ(holder.lockDirectory("tolvy.lck", "tolvy.dat", std::chrono::seconds(30)),
+            DosError::none);
   std::atomic<bool> taken{false};
   std::thread second([&] {
-    EXPECT_EQ(waiter.lockDirectory(std::chrono::seconds(30)), DosError::none);
+    EXPECT_EQ(waiter.lockDirectory("tolvy.lck", "tolvy.dat", std::chrono::seconds(30)),
+              DosError::none);
     taken = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -166,28 +159,29 @@ TEST(Win32Files, TheDirectoryLockMakesASecondRunWait) {
   EXPECT_TRUE(taken);
 }
 
-TEST(Win32Files, TheDirectoryLockIsFreedWhenItsHolderDies) {
+TEST(Win32Files, TheDirectoryLockIsFreedWhenItsHolderIsGone) {
   testing::TempWorkingDirectory temp;
-  Win32Files holder;
-  std::thread first(
-      [&] { EXPECT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none); });
-  first.join();
-  // The holder's thread has ended without giving the lock back.
+  {
+    Win32Files holder;
+    ASSERT_EQ(holder.lockDirectory("tolvy.lck", "tolvy.dat", std::chrono::seconds(30)),
+              DosError::none);
+  }
   Win32Files next;
-  std::atomic<bool> nextTaken{false};
-  std::thread third(
-      [&] { nextTaken = next.lockDirectory(std::chrono::seconds(30)) == DosError::none; });
-  third.join();
-  EXPECT_TRUE(nextTaken);
+  EXPECT_EQ(next.lockDirectory("tolvy.lck", "tolvy.dat", std::chrono::milliseconds(0)),
+            DosError::none);
+  EXPECT_TRUE(fs::exists("tolvy.lck"));
 }
 
 TEST(Win32Files, GivesUpTheLockThatAnotherHoldsAtTheEndOfTheWait) {
   testing::TempWorkingDirectory temp;
   Win32Files holder;
   Win32Files waiter;
-  ASSERT_EQ(holder.lockDirectory(std::chrono::seconds(30)), DosError::none);
+  ASSERT_EQ(holder.lockDirectory("tolvy.lck", "tolvy.dat", std::chrono::seconds(30)),
+            DosError::none);
   DosError answer = DosError::none;
-  std::thread second([&] { answer = waiter.lockDirectory(std::chrono::milliseconds(300)); });
+  std::thread second([&] {
+    answer = waiter.lockDirectory("tolvy.lck", "tolvy.dat", std::chrono::milliseconds(300));
+  });
   second.join();
   EXPECT_EQ(answer, DosError::lockViolation);
   holder.unlockDirectory();

@@ -337,7 +337,8 @@ TEST(DoorRunStress, TwentyNodesAtOnceInOneLedgerDirectoryLoseNoRecord) {
     std::sort(lines->begin(), lines->end());
   EXPECT_EQ(ledger, expected);
   EXPECT_EQ(log, expectedLog);
-  EXPECT_EQ(board.ledger().names(), (std::vector<std::string>{"tolvy-door.log", "tolvy.dat"}));
+  EXPECT_EQ(board.ledger().names(),
+            (std::vector<std::string>{"tolvy-door.log", "tolvy.dat", "tolvy.lck"}));
   EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
 }
 

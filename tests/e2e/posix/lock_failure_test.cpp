@@ -1,0 +1,165 @@
+// A lock that fails while another holds it: each call on the lock file refused in turn (a
+// system call failed by the tracer), the holder another machine's run, which meets this run
+// on the lock file alone. Nothing but a file system that cannot lock at all lets the run go
+// on without the lock.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/binary_run.h"
+#include "tests/support/drop_files.h"
+
+namespace tolvy::testing {
+namespace {
+
+// A leak check cannot run under a tracer, and would fail a traced run that did nothing wrong.
+std::vector<std::string> tracedEnvironment() {
+  std::vector<std::string> environment =
+      currentEnvironmentWithout({"COMSPEC", "NO87", "ASAN_OPTIONS"});
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return environment;
+}
+
+bool straceWorks() {
+  try {
+    return runBinary("strace", "/",
+                     {.arguments = {"-o", "/dev/null", "true"}, .environment = tracedEnvironment()})
+               .exitCode == 0;
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+constexpr const char* kNoStrace =
+    "strace is missing or may not trace here (scripts/install-deps installs it); this test "
+    "needs it to refuse the lock's system calls";
+
+// Another process holds the record lock on the lock file until it is destroyed.
+class RecordLockHolder {
+ public:
+  explicit RecordLockHolder(const std::string& lockFile) {
+    int held[2];
+    int letGo[2];
+    if (::pipe(held) != 0 || ::pipe(letGo) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(held[0]);
+      ::close(letGo[1]);
+      const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      const char taken = fd >= 0 && ::fcntl(fd, F_OFD_SETLKW, &whole) == 0 ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t told = ::write(held[1], &taken, 1);
+      char any = 0;
+      [[maybe_unused]] const ssize_t read = ::read(letGo[0], &any, 1);
+      ::_exit(0);
+    }
+    ::close(held[1]);
+    ::close(letGo[0]);
+    letGo_ = letGo[1];
+    char taken = 0;
+    holding_ = child_ > 0 && ::read(held[0], &taken, 1) == 1 && taken == 'y';
+    ::close(held[0]);
+  }
+  ~RecordLockHolder() {
+    ::close(letGo_);
+    if (child_ > 0) ::waitpid(child_, nullptr, 0);
+  }
+  RecordLockHolder(const RecordLockHolder&) = delete;
+  RecordLockHolder& operator=(const RecordLockHolder&) = delete;
+
+  /// Whether it took the lock and holds it still.
+  bool holding() const { return holding_ && ::waitpid(child_, nullptr, WNOHANG) == 0; }
+
+ private:
+  pid_t child_ = -1;
+  int letGo_ = -1;
+  bool holding_ = false;
+};
+
+constexpr const char* kLedger = "Ann Lee  .5  2  20  40\r\n";
+
+// One run with `calls` failing with `error` wherever they touch `name` in the board directory
+// ("." for the directory itself): by that name, or by a descriptor of it. The tracer's log
+// says which calls were refused.
+RunResult runRefusing(const TempDirectory& board, const std::string& name, const std::string& calls,
+                      const std::string& error, const std::string& log) {
+  return runBinary("strace", board.path(),
+                   {.arguments = {"-f", "-qq", "-o", log, "-P", name, "-P", board.pathOf(name),
+                                  "-e", "trace=" + calls, "-e",
+                                  "inject=" + calls + ":error=" + error, TOLVY_BINARY, "DOOR.SYS"},
+                    .environment = tracedEnvironment(),
+                    .timeout = std::chrono::seconds(60),
+                    .askOutcome = true});
+}
+
+TEST(LockRefused, EndsTheRunBeforeAnythingIsTouchedWhileAnotherHoldsTheLock) {
+  if (!straceWorks()) GTEST_SKIP() << kNoStrace;
+  struct Case {
+    const char* calls;
+    const char* error;
+    const char* failure;  // the outcome line
+  } cases[] = {
+      {"openat", "EIO", "error 57 Device I/O error in module TOLVY10  at address 0009:000B"},
+      {"openat", "ENOMEM", "error 7 Out of memory in module TOLVY10  at address 0009:000B"},
+      {"fstat,newfstatat", "EIO",
+       "error 57 Device I/O error in module TOLVY10  at address 0009:000B"},
+      {"fcntl", "EIO", "error 57 Device I/O error in module TOLVY10  at address 0009:000B"},
+      {"fcntl", "ENOMEM", "error 7 Out of memory in module TOLVY10  at address 0009:000B"},
+      {"fcntl", "EACCES",
+       "error 75 Path/File access error in module TOLVY10  at address 0009:000B"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.calls) + " " + c.error);
+    const TempDirectory board;
+    board.writeFile("tolvy.dat", kLedger);
+    board.writeFile("DOOR.SYS", dropFileBytes(52, "Bob Roe", "20", "20"));
+    const RecordLockHolder other(board.pathOf("tolvy.lck"));
+    ASSERT_TRUE(other.holding());
+    const TempDirectory log;
+    const RunResult run = runRefusing(board, "tolvy.lck", c.calls, c.error, log.pathOf("calls"));
+    EXPECT_EQ(run.outcome, std::string(c.failure) + "\n");
+    EXPECT_TRUE(other.holding());
+    EXPECT_EQ(board.readFile("tolvy.dat"), kLedger);
+    EXPECT_FALSE(board.exists("tolvy.tmp"));
+  }
+}
+
+TEST(LockRefused, GoesOnWithoutTheLockOnlyWhereTheFileSystemCannotLock) {
+  if (!straceWorks()) GTEST_SKIP() << kNoStrace;
+  struct Case {
+    const char* what;
+    const char* name;  // in the board directory; "." for the directory itself
+    const char* calls;
+    const char* error;
+    const char* outcome;
+  } cases[] = {
+      {"no record locks", "tolvy.lck", "fcntl", "ENOLCK", "report 1 1 ledger=replaced lock=none\n"},
+      {"a directory that will not be flocked: the record lock alone", ".", "flock", "EBADF",
+       "report 1 1 ledger=replaced\n"},
+      {"flock without locks: the record lock alone", ".", "flock", "ENOLCK",
+       "report 1 1 ledger=replaced\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDirectory board;
+    board.writeFile("tolvy.dat", kLedger);
+    board.writeFile("DOOR.SYS", dropFileBytes(52, "Bob Roe", "20", "20"));
+    const TempDirectory log;
+    const RunResult run = runRefusing(board, c.name, c.calls, c.error, log.pathOf("calls"));
+    EXPECT_NE(log.readFile("calls").value_or("").find("(INJECTED)"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.outcome, c.outcome);
+    EXPECT_EQ(board.readFile("tolvy.dat"), std::string(kLedger) + "Bob Roe  1  1  20  20\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace tolvy::testing
