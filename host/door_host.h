@@ -213,10 +213,13 @@ class DoorHost {
   /// Sends the bytes to the caller as they are: to the connection, or to standard output
   /// when there is none; gives up after a few seconds of a caller who reads nothing.
   virtual DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) = 0;
+  /// Drops what the caller typed before now: a terminal's pending input, or the bytes a pipe
+  /// or socket already holds. The launcher calls it before it sends the hold's prompt.
+  virtual void dropTypedKeys(std::optional<Connection> connection) = 0;
   /// Waits at most `pause` for one key from the connection, or from standard input when
-  /// there is none: a terminal is read raw, one key, its mode given back afterwards, and
-  /// keys typed before the wait began do not count. Bytes count as a key when
-  /// rules.fromCaller finds one in them.
+  /// there is none: a terminal is read raw, one key, its mode given back afterwards; every
+  /// key from the wait's start counts. Bytes count as a key when rules.fromCaller finds one
+  /// in them.
   virtual KeyWaitEnd waitForKey(std::optional<Connection> connection,
                                 std::chrono::milliseconds pause, ConnectionRules& rules) = 0;
 

@@ -94,6 +94,7 @@ class FakeDoorHost final : public host::DoorHost {
     sentToCaller += bytes;
     return std::nullopt;
   }
+  void dropTypedKeys(std::optional<host::Connection>) override {}
   host::KeyWaitEnd waitForKey(std::optional<host::Connection>, std::chrono::milliseconds,
                               host::ConnectionRules&) override {
     ++keyWaits;

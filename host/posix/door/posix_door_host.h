@@ -45,6 +45,8 @@ class PosixDoorHost final : public DoorHost {
   DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
                                             ConnectionRules& rules) override;
   DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) override;
+  // Keys are dropped by the wait itself on this host.
+  void dropTypedKeys(std::optional<Connection>) override {}
   KeyWaitEnd waitForKey(std::optional<Connection> connection, std::chrono::milliseconds pause,
                         ConnectionRules& rules) override;
   int takeEndSignal() override;

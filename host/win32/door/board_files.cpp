@@ -39,6 +39,18 @@ DoorStatus checkDiskFile(HANDLE handle, std::string_view path, bool refuseLinks)
 
 }  // namespace
 
+std::size_t fullPathLength(std::string_view path) {
+  const std::wstring wide = wideFromUtf8(path);
+  std::wstring full(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+  const DWORD written =
+      ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (written == 0 || written >= full.size()) return wide.size();
+  full.resize(written);
+  // A root keeps its backslash, as tolvy names it; another directory is named without one.
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  return full.size();
+}
+
 bool writeAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD put = 0;
@@ -103,6 +115,14 @@ DoorResult<std::vector<std::string>> directoryEntries(std::string_view directory
 // Windows keeps who may write a directory in its access list, which a board's own set-up
 // grants; the launcher reads no access list, so it warns of none.
 DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) {
+  if (const std::size_t length = fullPathLength(path); length > kLongestLedgerDirectory) {
+    return DoorFailure{.refusal = Refusal::system,
+                       .path = std::string(path),
+                       .reason = "its full path has " + std::to_string(length) +
+                                 " characters, and tolvy can name the files it reads only "
+                                 "under a directory of at most " +
+                                 std::to_string(kLongestLedgerDirectory) + ": use a shorter path"};
+  }
   const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return systemFailure(path, ::GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemFailure(path, ERROR_DIRECTORY);

@@ -38,15 +38,19 @@ struct BoardCall {
   std::unique_ptr<CallerConnection> caller;
 };
 
+// With `synchronous`, the board makes its sockets without WSA_FLAG_OVERLAPPED.
 BoardCall callBoard(const WindowsBoard& board, std::string_view node, std::string_view console,
                     std::string_view emulation, std::string_view name, std::string_view calls,
-                    std::string_view messages, const std::vector<std::string>& doorArguments) {
+                    std::string_view messages, const std::vector<std::string>& doorArguments,
+                    bool synchronous = false) {
   board.makeDirectory(node);
   const std::string portFile = board.pathOf(std::string(node) + "/port");
-  std::vector<std::string> arguments{inQuotes(portFile),    inQuotes(board.pathOf(node)),
-                                     std::string(console),  std::string(emulation),
-                                     inQuotes(name),        std::string(calls),
-                                     std::string(messages), inQuotes(absolute(TOLVY_DOOR_BINARY))};
+  std::vector<std::string> arguments;
+  if (synchronous) arguments.emplace_back("--synchronous");
+  arguments.insert(arguments.end(),
+                   {inQuotes(portFile), inQuotes(board.pathOf(node)), std::string(console),
+                    std::string(emulation), inQuotes(name), std::string(calls),
+                    std::string(messages), inQuotes(absolute(TOLVY_DOOR_BINARY))});
   for (const std::string& option : board.boardOptions()) arguments.push_back(inQuotes(option));
   arguments.insert(arguments.end(), doorArguments.begin(), doorArguments.end());
   BoardCall call;
@@ -207,6 +211,49 @@ TEST(DoorOnWindows, ACallerWhoHangsUpAtTheHoldEndsIt) {
   EXPECT_EQ(call.board->waitForExit(std::chrono::seconds(5)), 0);
   ASSERT_EQ(board.logLines().size(), 1u);
   EXPECT_TRUE(board.logLines()[0].ends_with(" report=\".5 2\"")) << board.logLines()[0];
+}
+
+// A board that makes its socket without WSA_FLAG_OVERLAPPED hands over a handle on which no
+// read can be waited for with a deadline; the hold still ends at the pause, by a key and by
+// a hang-up, on the board's console and on a new one.
+TEST(DoorOnWindows, OnASocketMadeWithoutOverlappedTheHoldEndsByPauseKeyAndHangUp) {
+  enum class End { pause, key, hangUp };
+  struct Case {
+    std::string what;
+    std::string console;
+    End end;
+    std::string pause;
+  } cases[] = {
+      {"no key: the pause", "own", End::pause, "2"},
+      {"no key on a new console: the pause", "new", End::pause, "2"},
+      {"a key", "own", End::key, "300"},
+      {"a hang-up", "own", End::hangUp, "300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowsBoard board;
+    BoardCall call =
+        callBoard(board, "node1", c.console, "1", "Ann Lee", "20", "10",
+                  {"--socket", "%H", "--telnet", "--pause", c.pause, "%PDOOR.SYS"}, true);
+    ASSERT_TRUE(call.caller);
+    const std::string shown = call.caller->receiveUntil(kHoldPrompt);
+    ASSERT_TRUE(shown.ends_with(" .5            2 \r\n" + std::string(kHoldPrompt))) << shown;
+    const auto promptShown = std::chrono::steady_clock::now();
+    if (c.end == End::key) call.caller->send("x");
+    if (c.end == End::hangUp) call.caller->hangUp();
+    // Far less than a pause of 300 s, and than a caller's patience.
+    EXPECT_EQ(call.board->waitForExit(std::chrono::seconds(60)), 0) << call.board->standardError();
+    if (c.end == End::pause) {
+      EXPECT_GE(std::chrono::steady_clock::now() - promptShown, std::chrono::seconds(2));
+    }
+    if (c.end != End::hangUp) {
+      EXPECT_EQ(call.caller->receiveToEnd(), shown + "\r\n");
+    }
+    ASSERT_EQ(board.logLines().size(), 1u);
+    EXPECT_TRUE(board.logLines()[0].ends_with(" report=\".5 2\"")) << board.logLines()[0];
+    EXPECT_EQ(board.ledger().readFile("tolvy.dat"), "Ann Lee  .5  2  10  20\r\n");
+    EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
+  }
 }
 
 // Synchronet's "Standard" I/O method and WWIV's "STDIO" mode: the door's standard handles are
