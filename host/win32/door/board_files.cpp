@@ -119,9 +119,9 @@ DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) {
     return DoorFailure{.refusal = Refusal::system,
                        .path = std::string(path),
                        .reason = "its full path has " + std::to_string(length) +
-                                 " characters, and tolvy can name the files it reads only "
-                                 "under a directory of at most " +
-                                 std::to_string(kLongestLedgerDirectory) + ": use a shorter path"};
+                                 " characters, more than the " +
+                                 std::to_string(kLongestLedgerDirectory) +
+                                 " under which tolvy can name its files: use a shorter path"};
   }
   const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return systemFailure(path, ::GetLastError());

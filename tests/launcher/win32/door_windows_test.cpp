@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "tests/e2e/board_run.h"
@@ -321,6 +324,40 @@ TEST(DoorOnWindows, AReadOnlyLedgerEndsWithStatusOneAndSaysSoInTheLog) {
       " report=\".5 2\" failure=\"the ledger was not replaced: tolvy.dat is as it was, the update "
       "is left in tolvy.tmp\""))
       << board.logLines()[0];
+}
+
+// A ledger directory of a path one character longer than tolvy can name the drop file's copy
+// under is refused by the launcher, which says so, before tolvy could fail on the drop file.
+TEST(DoorOnWindows, ALedgerDirectoryTooLongForTolvysNamesIsRefusedFirst) {
+  WindowsBoard board;
+  board.writeDropFile("node1/DOOR.SYS", dropFileBytes(52, "Ann Lee", "20", "10"));
+  for (const std::size_t length : {std::size_t{105}, std::size_t{106}}) {
+    SCOPED_TRACE(length);
+    // DOS names of eight letters, then one of what is left.
+    std::string directory = absolute(board.ledger().path());
+    while (directory.size() + 9 < length) directory += "\\AAAAAAAA";
+    directory += "\\" + std::string(length - directory.size() - 1, 'B');
+    ASSERT_EQ(directory.size(), length);
+    std::filesystem::create_directories(std::filesystem::path(directory));
+    const std::string ledger = directory + "\\tolvy.dat";
+    std::ofstream{std::filesystem::path(ledger)}.flush();
+    const RunResult result = board.run({"--dir", directory, "--log", directory + "\\tolvy-door.log",
+                                        board.pathOf("node1\\DOOR.SYS")});
+    std::ifstream written{std::filesystem::path(ledger), std::ios::binary};
+    const std::string records{std::istreambuf_iterator<char>(written), {}};
+    if (length == 105) {
+      EXPECT_EQ(result.exitCode, 0) << result.standardError;
+      EXPECT_EQ(records, "Ann Lee  .5  2  10  20\r\n");
+    } else {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_NE(result.standardError.find("more than the 105 under which tolvy can name its files"),
+                std::string::npos)
+          << result.standardError;
+      EXPECT_NE(result.standardError.find(": use a shorter path\n"), std::string::npos)
+          << result.standardError;
+      EXPECT_EQ(records, "");
+    }
+  }
 }
 
 TEST(DoorOnWindows, ItsOwnErrorsExitWithTwoAndRunNoTolvy) {
