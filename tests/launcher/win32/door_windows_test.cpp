@@ -328,6 +328,7 @@ TEST(DoorOnWindows, AReadOnlyLedgerEndsWithStatusOneAndSaysSoInTheLog) {
 
 // A ledger directory of a path one character longer than tolvy can name the drop file's copy
 // under is refused by the launcher, which says so, before tolvy could fail on the drop file.
+// The length is the path's after its drive, "C:".
 TEST(DoorOnWindows, ALedgerDirectoryTooLongForTolvysNamesIsRefusedFirst) {
   WindowsBoard board;
   board.writeDropFile("node1/DOOR.SYS", dropFileBytes(52, "Ann Lee", "20", "10"));
@@ -335,9 +336,9 @@ TEST(DoorOnWindows, ALedgerDirectoryTooLongForTolvysNamesIsRefusedFirst) {
     SCOPED_TRACE(length);
     // DOS names of eight letters, then one of what is left.
     std::string directory = absolute(board.ledger().path());
-    while (directory.size() + 9 < length) directory += "\\AAAAAAAA";
-    directory += "\\" + std::string(length - directory.size() - 1, 'B');
-    ASSERT_EQ(directory.size(), length);
+    while (directory.size() + 9 < length + 2) directory += "\\AAAAAAAA";
+    directory += "\\" + std::string(length + 2 - directory.size() - 1, 'B');
+    ASSERT_EQ(directory.size(), length + 2);
     std::filesystem::create_directories(std::filesystem::path(directory));
     const std::string ledger = directory + "\\tolvy.dat";
     std::ofstream{std::filesystem::path(ledger)}.flush();
@@ -350,10 +351,8 @@ TEST(DoorOnWindows, ALedgerDirectoryTooLongForTolvysNamesIsRefusedFirst) {
       EXPECT_EQ(records, "Ann Lee  .5  2  10  20\r\n");
     } else {
       EXPECT_EQ(result.exitCode, 2);
-      EXPECT_NE(result.standardError.find("more than the 105 under which tolvy can name its files"),
-                std::string::npos)
-          << result.standardError;
-      EXPECT_NE(result.standardError.find(": use a shorter path\n"), std::string::npos)
+      EXPECT_TRUE(result.standardError.ends_with(
+          ": 106 characters after the drive, where tolvy's names allow 105: use a shorter path\n"))
           << result.standardError;
       EXPECT_EQ(records, "");
     }
