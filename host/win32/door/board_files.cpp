@@ -39,6 +39,19 @@ DoorStatus checkDiskFile(HANDLE handle, std::string_view path, bool refuseLinks)
 
 }  // namespace
 
+std::size_t lengthAfterDrive(std::string_view path) {
+  const std::wstring wide = wideFromUtf8(path);
+  std::wstring full(::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+  const DWORD written =
+      ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (written == 0 || written >= full.size()) return wide.size();
+  full.resize(written);
+  // A root keeps its backslash, as tolvy names it; another directory is named without one.
+  while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+  const bool drive = full.size() >= 2 && full[1] == L':';
+  return full.size() - (drive ? 2 : 0);
+}
+
 bool writeAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD put = 0;
@@ -103,6 +116,13 @@ DoorResult<std::vector<std::string>> directoryEntries(std::string_view directory
 // Windows keeps who may write a directory in its access list, which a board's own set-up
 // grants; the launcher reads no access list, so it warns of none.
 DoorResult<DirectoryFacts> ledgerDirectory(std::string_view path) {
+  if (const std::size_t length = lengthAfterDrive(path); length > kLongestLedgerDirectory) {
+    return DoorFailure{.refusal = Refusal::system,
+                       .path = std::string(path),
+                       .reason = std::to_string(length) +
+                                 " characters after the drive, where tolvy's names allow " +
+                                 std::to_string(kLongestLedgerDirectory) + ": use a shorter path"};
+  }
   const DWORD attributes = ::GetFileAttributesW(wideFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return systemFailure(path, ::GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return systemFailure(path, ERROR_DIRECTORY);

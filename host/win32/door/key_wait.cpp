@@ -5,7 +5,6 @@
 #include <string>
 
 #include "host/win32/console_keys.h"
-#include "host/win32/door/caller_link.h"
 #include "host/win32/door/wait_time.h"
 
 namespace tolvy::host {
@@ -13,13 +12,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An anonymous pipe can be waited for by no call, so the wait looks at it between slices
-// this short.
-constexpr auto kSlice = std::chrono::milliseconds(20);
-constexpr int kDropRounds = 64;
-
 // The console read one key at a time without echo, Ctrl-C a key like any other; its mode
-// given back however the wait ends.
+// given back however the wait ends, and the rest of what the key sent (its release) kept
+// from the board.
 class RawConsole {
  public:
   explicit RawConsole(HANDLE input) : input_(input), saved_(::GetConsoleMode(input, &mode_) != 0) {
@@ -29,7 +24,7 @@ class RawConsole {
   }
   ~RawConsole() {
     if (!saved_) return;
-    ::FlushConsoleInputBuffer(input_);  // the rest of a key's sequence goes too
+    ::FlushConsoleInputBuffer(input_);
     ::SetConsoleMode(input_, mode_);
   }
   RawConsole(const RawConsole&) = delete;
@@ -41,7 +36,10 @@ class RawConsole {
   bool saved_;
 };
 
-KeyWaitEnd waitOnConsole(HANDLE input, Clock::time_point deadline, EndEvents& events) {
+}  // namespace
+
+KeyWaitEnd waitForKeyOnConsole(HANDLE input, std::chrono::milliseconds pause, EndEvents& events) {
+  const Clock::time_point deadline = Clock::now() + pause;
   const RawConsole raw(input);
   for (;;) {
     const HANDLE waits[2] = {events.signalled(), input};
@@ -57,47 +55,6 @@ KeyWaitEnd waitOnConsole(HANDLE input, Clock::time_point deadline, EndEvents& ev
     }
   }
 }
-
-// What a pipe already holds was typed before now; it is dropped.
-void dropWaitingBytes(HANDLE pipe) {
-  char buffer[512];
-  for (int round = 0; round < kDropRounds; ++round) {
-    DWORD waiting = 0;
-    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) return;
-    DWORD got = 0;
-    if (!::ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr)) return;
-  }
-}
-
-KeyWaitEnd waitOnPipe(HANDLE pipe, Clock::time_point deadline, ConnectionRules& rules,
-                      EndEvents& events) {
-  char buffer[256];
-  for (;;) {
-    DWORD waiting = 0;
-    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) {
-      return KeyWaitEnd::inputEnded;  // the board closed its end
-    }
-    if (waiting > 0) {
-      DWORD got = 0;
-      if (!::ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) ||
-          got == 0) {
-        return KeyWaitEnd::inputEnded;
-      }
-      std::string typed;
-      rules.fromCaller(std::string_view(buffer, got), typed);
-      if (!typed.empty()) return KeyWaitEnd::key;
-      continue;
-    }
-    const DWORD slice =
-        std::min<DWORD>(millisecondsUntil(deadline), static_cast<DWORD>(kSlice.count()));
-    if (::WaitForSingleObject(events.signalled(), slice) == WAIT_OBJECT_0) {
-      return KeyWaitEnd::signalled;
-    }
-    if (Clock::now() >= deadline) return KeyWaitEnd::timedOut;
-  }
-}
-
-}  // namespace
 
 KeyWaitEnd waitForKeyOnLink(CallerLink& link, std::chrono::milliseconds pause,
                             ConnectionRules& rules, EndEvents& events) {
@@ -118,49 +75,6 @@ KeyWaitEnd waitForKeyOnLink(CallerLink& link, std::chrono::milliseconds pause,
       case Received::signalled:
         return KeyWaitEnd::signalled;
     }
-  }
-}
-
-void dropTypedKeysOnStandardInput() {
-  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  switch (kindOfHandle(input)) {
-    case HandleKind::terminal:
-      ::FlushConsoleInputBuffer(input);
-      return;
-    case HandleKind::pipe: {
-      DWORD waiting = 0;
-      if (::PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) {
-        dropWaitingBytes(input);
-        return;
-      }
-      if (::GetLastError() == ERROR_BROKEN_PIPE) return;
-      CallerLink(input).dropWaiting();
-      return;
-    }
-    default:
-      return;
-  }
-}
-
-KeyWaitEnd waitForKeyOnStandardInput(std::chrono::milliseconds pause, ConnectionRules& rules,
-                                     EndEvents& events) {
-  const Clock::time_point deadline = Clock::now() + pause;
-  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  switch (kindOfHandle(input)) {
-    case HandleKind::terminal:
-      return waitOnConsole(input, deadline, events);
-    case HandleKind::pipe: {
-      DWORD waiting = 0;
-      if (::PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr) ||
-          ::GetLastError() == ERROR_BROKEN_PIPE) {
-        return waitOnPipe(input, deadline, rules, events);
-      }
-      // A socket as standard input: read as the caller's connection.
-      CallerLink link(input);
-      return waitForKeyOnLink(link, pause, rules, events);
-    }
-    default:
-      return KeyWaitEnd::inputEnded;
   }
 }
 

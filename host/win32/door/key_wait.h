@@ -8,15 +8,12 @@
 
 namespace tolvy::host {
 
-/// Waits at most `pause` for a key on standard input, as DoorHost::waitForKey says: a
-/// console read raw, a pipe as it comes.
-KeyWaitEnd waitForKeyOnStandardInput(std::chrono::milliseconds pause, ConnectionRules& rules,
-                                     EndEvents& events);
+/// Waits at most `pause` for a key on the console, read raw and given its mode back
+/// afterwards; every key from the wait's start counts.
+KeyWaitEnd waitForKeyOnConsole(HANDLE input, std::chrono::milliseconds pause, EndEvents& events);
 
-/// Drops what standard input holds, as DoorHost::dropTypedKeys says.
-void dropTypedKeysOnStandardInput();
-
-/// Waits at most `pause` for a key from the caller's connection; every byte from now counts.
+/// Waits at most `pause` for a key from the caller's connection, or from a pipe; every key
+/// from the wait's start counts.
 KeyWaitEnd waitForKeyOnLink(CallerLink& link, std::chrono::milliseconds pause,
                             ConnectionRules& rules, EndEvents& events);
 

@@ -135,6 +135,8 @@ DoorResult<OwnedHandle> startTolvy(const TolvyStart& start, const ChildHandles& 
 
   const InheritedHandles inherited(
       distinct({handles.input.get(), handles.output.get(), handles.error.get(), outcome}));
+  // Without its list, tolvy would inherit every inheritable handle, the caller's socket too.
+  if (inherited.list() == nullptr) return systemFailure(start.program, ::GetLastError());
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
@@ -144,8 +146,8 @@ DoorResult<OwnedHandle> startTolvy(const TolvyStart& start, const ChildHandles& 
   startup.lpAttributeList = inherited.list();
   // tolvy shares the launcher's console, so that its events reach tolvy too; a launcher
   // without one (started by a service) opens none for it.
-  DWORD flags = CREATE_UNICODE_ENVIRONMENT | (::GetConsoleCP() != 0 ? 0 : DETACHED_PROCESS);
-  if (inherited.list() != nullptr) flags |= EXTENDED_STARTUPINFO_PRESENT;
+  const DWORD flags = CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT |
+                      (::GetConsoleCP() != 0 ? 0 : DETACHED_PROCESS);
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(searchPath ? nullptr : program.c_str(), commandLine.data(), nullptr,
                         nullptr, TRUE, flags, block.data(), wideFromUtf8(start.directory).c_str(),

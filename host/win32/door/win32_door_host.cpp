@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -30,37 +29,6 @@ HANDLE handleOf(Connection connection) {
 void writeAllTo(DWORD which, std::string_view text) {
   const HANDLE handle = ::GetStdHandle(which);
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE) writeAll(handle, text);
-}
-
-// A write to a handle the board opened for synchronous use, such as the pipe of its standard
-// output, cannot be waited for with a deadline: it runs on a thread of its own, which the
-// wait leaves, its write cancelled, once the deadline has passed. The thread keeps the bytes.
-struct PendingWrite {
-  HANDLE handle;
-  std::string bytes;
-  std::atomic<bool> written{false};
-};
-
-DWORD WINAPI writeOnItsOwn(LPVOID parameter) {
-  const std::unique_ptr<std::shared_ptr<PendingWrite>> job(
-      static_cast<std::shared_ptr<PendingWrite>*>(parameter));
-  (*job)->written = writeAll((*job)->handle, (*job)->bytes);
-  return 0;
-}
-
-bool writeAllBefore(HANDLE handle, std::string_view bytes, Clock::time_point deadline) {
-  const auto job = std::make_shared<PendingWrite>(handle, std::string(bytes));
-  auto* parameter = new std::shared_ptr<PendingWrite>(job);
-  const OwnedHandle thread(::CreateThread(nullptr, 0, writeOnItsOwn, parameter, 0, nullptr));
-  if (!thread) {
-    delete parameter;
-    return false;
-  }
-  if (::WaitForSingleObject(thread.get(), millisecondsUntil(deadline)) == WAIT_OBJECT_0) {
-    return job->written;
-  }
-  ::CancelSynchronousIo(thread.get());
-  return false;
 }
 
 }  // namespace
@@ -237,35 +205,52 @@ DoorResult<TolvyEnd> Win32DoorHost::runTolvy(const TolvyStart& start) {
 DoorResult<TolvyEnd> Win32DoorHost::runTolvyOnConnection(const TolvyStart& start,
                                                          Connection connection,
                                                          ConnectionRules& rules) {
-  CallerLink caller(handleOf(connection));
-  return runTolvyOnPipe(start, caller, rules, events_);
+  return runTolvyOnPipe(start, linkTo(handleOf(connection)), rules, events_);
 }
 
 DoorStatus Win32DoorHost::sendToCaller(std::optional<Connection> connection,
                                        std::string_view bytes) {
-  if (connection) return CallerLink(handleOf(*connection)).send(bytes, Clock::now() + kSendTime);
-  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (output == nullptr || output == INVALID_HANDLE_VALUE ||
-      !writeAllBefore(output, bytes, Clock::now() + kSendTime)) {
+  const HANDLE handle = connection ? handleOf(*connection) : ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     return DoorFailure{Refusal::system, "the caller's screen", "the caller reads nothing"};
   }
-  return std::nullopt;
+  return linkTo(handle).send(bytes, Clock::now() + kSendTime);
 }
 
 void Win32DoorHost::dropTypedKeys(std::optional<Connection> connection) {
-  if (connection) {
-    CallerLink(handleOf(*connection)).dropWaiting();
-    return;
+  const HANDLE input = connection ? handleOf(*connection) : ::GetStdHandle(STD_INPUT_HANDLE);
+  switch (kindOfHandle(input)) {
+    case HandleKind::terminal:
+      ::FlushConsoleInputBuffer(input);
+      break;
+    case HandleKind::pipe:
+      linkTo(input).dropWaiting();
+      break;
+    default:
+      break;
   }
-  dropTypedKeysOnStandardInput();
 }
 
 KeyWaitEnd Win32DoorHost::waitForKey(std::optional<Connection> connection,
                                      std::chrono::milliseconds pause, ConnectionRules& rules) {
   if (events_.pending() != 0) return KeyWaitEnd::signalled;
-  if (!connection) return waitForKeyOnStandardInput(pause, rules, events_);
-  CallerLink caller(handleOf(*connection));
-  return waitForKeyOnLink(caller, pause, rules, events_);
+  if (connection) return waitForKeyOnLink(linkTo(handleOf(*connection)), pause, rules, events_);
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  switch (kindOfHandle(input)) {
+    case HandleKind::terminal:
+      return waitForKeyOnConsole(input, pause, events_);
+    case HandleKind::pipe:
+      return waitForKeyOnLink(linkTo(input), pause, rules, events_);
+    default:
+      return KeyWaitEnd::inputEnded;
+  }
+}
+
+CallerLink& Win32DoorHost::linkTo(HANDLE handle) {
+  for (const std::unique_ptr<CallerLink>& link : links_) {
+    if (link->handle() == handle) return *link;
+  }
+  return *links_.emplace_back(std::make_unique<CallerLink>(handle));
 }
 
 int Win32DoorHost::takeEndSignal() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/door_host.h"
+#include "host/win32/door/caller_link.h"
 #include "host/win32/door/end_events.h"
 #include "host/win32/door/owned_handle.h"
 #include "host/win32/door/private_copy.h"
@@ -69,10 +70,15 @@ class Win32DoorHost final : public DoorHost {
     OwnedHandle handle;
     std::string path;
   };
+  /// The one link to the handle, kept for the run, so that a read left outstanding and a
+  /// caller found gone hold for every later call.
+  CallerLink& linkTo(HANDLE handle);
+
   Winsock winsock_;
   EndEvents events_;
   PrivateCopy copy_;
   std::vector<OpenLog> logs_;
+  std::vector<std::unique_ptr<CallerLink>> links_;
 };
 
 }  // namespace tolvy::host

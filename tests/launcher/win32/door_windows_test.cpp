@@ -7,6 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "tests/e2e/board_run.h"
@@ -38,15 +41,19 @@ struct BoardCall {
   std::unique_ptr<CallerConnection> caller;
 };
 
+// With `synchronous`, the board makes its sockets without WSA_FLAG_OVERLAPPED.
 BoardCall callBoard(const WindowsBoard& board, std::string_view node, std::string_view console,
                     std::string_view emulation, std::string_view name, std::string_view calls,
-                    std::string_view messages, const std::vector<std::string>& doorArguments) {
+                    std::string_view messages, const std::vector<std::string>& doorArguments,
+                    bool synchronous = false) {
   board.makeDirectory(node);
   const std::string portFile = board.pathOf(std::string(node) + "/port");
-  std::vector<std::string> arguments{inQuotes(portFile),    inQuotes(board.pathOf(node)),
-                                     std::string(console),  std::string(emulation),
-                                     inQuotes(name),        std::string(calls),
-                                     std::string(messages), inQuotes(absolute(TOLVY_DOOR_BINARY))};
+  std::vector<std::string> arguments;
+  if (synchronous) arguments.emplace_back("--synchronous");
+  arguments.insert(arguments.end(),
+                   {inQuotes(portFile), inQuotes(board.pathOf(node)), std::string(console),
+                    std::string(emulation), inQuotes(name), std::string(calls),
+                    std::string(messages), inQuotes(absolute(TOLVY_DOOR_BINARY))});
   for (const std::string& option : board.boardOptions()) arguments.push_back(inQuotes(option));
   arguments.insert(arguments.end(), doorArguments.begin(), doorArguments.end());
   BoardCall call;
@@ -209,6 +216,49 @@ TEST(DoorOnWindows, ACallerWhoHangsUpAtTheHoldEndsIt) {
   EXPECT_TRUE(board.logLines()[0].ends_with(" report=\".5 2\"")) << board.logLines()[0];
 }
 
+// A board that makes its socket without WSA_FLAG_OVERLAPPED hands over a handle on which no
+// read can be waited for with a deadline; the hold still ends at the pause, by a key and by
+// a hang-up, on the board's console and on a new one.
+TEST(DoorOnWindows, OnASocketMadeWithoutOverlappedTheHoldEndsByPauseKeyAndHangUp) {
+  enum class End { pause, key, hangUp };
+  struct Case {
+    std::string what;
+    std::string console;
+    End end;
+    std::string pause;
+  } cases[] = {
+      {"no key: the pause", "own", End::pause, "2"},
+      {"no key on a new console: the pause", "new", End::pause, "2"},
+      {"a key", "own", End::key, "300"},
+      {"a hang-up", "own", End::hangUp, "300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowsBoard board;
+    BoardCall call =
+        callBoard(board, "node1", c.console, "1", "Ann Lee", "20", "10",
+                  {"--socket", "%H", "--telnet", "--pause", c.pause, "%PDOOR.SYS"}, true);
+    ASSERT_TRUE(call.caller);
+    const std::string shown = call.caller->receiveUntil(kHoldPrompt);
+    ASSERT_TRUE(shown.ends_with(" .5            2 \r\n" + std::string(kHoldPrompt))) << shown;
+    const auto promptShown = std::chrono::steady_clock::now();
+    if (c.end == End::key) call.caller->send("x");
+    if (c.end == End::hangUp) call.caller->hangUp();
+    // Far less than a pause of 300 s, and than a caller's patience.
+    EXPECT_EQ(call.board->waitForExit(std::chrono::seconds(60)), 0) << call.board->standardError();
+    if (c.end == End::pause) {
+      EXPECT_GE(std::chrono::steady_clock::now() - promptShown, std::chrono::seconds(2));
+    }
+    if (c.end != End::hangUp) {
+      EXPECT_EQ(call.caller->receiveToEnd(), shown + "\r\n");
+    }
+    ASSERT_EQ(board.logLines().size(), 1u);
+    EXPECT_TRUE(board.logLines()[0].ends_with(" report=\".5 2\"")) << board.logLines()[0];
+    EXPECT_EQ(board.ledger().readFile("tolvy.dat"), "Ann Lee  .5  2  10  20\r\n");
+    EXPECT_EQ(board.copiesLeft(), std::vector<std::string>{});
+  }
+}
+
 // Synchronet's "Standard" I/O method and WWIV's "STDIO" mode: the door's standard handles are
 // pipes the board reads and writes, and the launcher passes them on to tolvy.
 TEST(DoorOnWindows, OnTheBoardsPipesTheCallerReceivesTheRedirectedBytesAndItsKeyEndsTheHold) {
@@ -274,6 +324,39 @@ TEST(DoorOnWindows, AReadOnlyLedgerEndsWithStatusOneAndSaysSoInTheLog) {
       " report=\".5 2\" failure=\"the ledger was not replaced: tolvy.dat is as it was, the update "
       "is left in tolvy.tmp\""))
       << board.logLines()[0];
+}
+
+// A ledger directory of a path one character longer than tolvy can name the drop file's copy
+// under is refused by the launcher, which says so, before tolvy could fail on the drop file.
+// The length is the path's after its drive, "C:".
+TEST(DoorOnWindows, ALedgerDirectoryTooLongForTolvysNamesIsRefusedFirst) {
+  WindowsBoard board;
+  board.writeDropFile("node1/DOOR.SYS", dropFileBytes(52, "Ann Lee", "20", "10"));
+  for (const std::size_t length : {std::size_t{105}, std::size_t{106}}) {
+    SCOPED_TRACE(length);
+    // DOS names of eight letters, then one of what is left.
+    std::string directory = absolute(board.ledger().path());
+    while (directory.size() + 9 < length + 2) directory += "\\AAAAAAAA";
+    directory += "\\" + std::string(length + 2 - directory.size() - 1, 'B');
+    ASSERT_EQ(directory.size(), length + 2);
+    std::filesystem::create_directories(std::filesystem::path(directory));
+    const std::string ledger = directory + "\\tolvy.dat";
+    std::ofstream{std::filesystem::path(ledger)}.flush();
+    const RunResult result = board.run({"--dir", directory, "--log", directory + "\\tolvy-door.log",
+                                        board.pathOf("node1\\DOOR.SYS")});
+    std::ifstream written{std::filesystem::path(ledger), std::ios::binary};
+    const std::string records{std::istreambuf_iterator<char>(written), {}};
+    if (length == 105) {
+      EXPECT_EQ(result.exitCode, 0) << result.standardError;
+      EXPECT_EQ(records, "Ann Lee  .5  2  10  20\r\n");
+    } else {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_TRUE(result.standardError.ends_with(
+          ": 106 characters after the drive, where tolvy's names allow 105: use a shorter path\n"))
+          << result.standardError;
+      EXPECT_EQ(records, "");
+    }
+  }
 }
 
 TEST(DoorOnWindows, ItsOwnErrorsExitWithTwoAndRunNoTolvy) {

@@ -5,10 +5,13 @@
 // console (GameSrv). It waits for the door, closes the caller's connection, and exits with
 // the door's exit status.
 //
-//   tolvy_test_board PORTFILE NODEDIR own|new EMULATION NAME CALLS MESSAGES COMMAND LINE...
+//   tolvy_test_board [--synchronous] PORTFILE NODEDIR own|new EMULATION NAME CALLS MESSAGES
+//                    COMMAND LINE...
 //
 // PORTFILE receives the port to call, once the board listens; a line that begins with
-// "error" says what failed instead.
+// "error" says what failed instead. With --synchronous the board's sockets are made without
+// WSA_FLAG_OVERLAPPED, as some boards make theirs: a handle that no overlapped read or write
+// of the door can wait on with a deadline.
 
 // Winsock's header before the rest of Windows', which would otherwise bring in the old one.
 #include <winsock2.h>
@@ -99,10 +102,15 @@ int fail(const std::wstring& portFile, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool synchronous = argc > 1 && std::string(argv[1]) == "--synchronous";
+  if (synchronous) {
+    --argc;
+    ++argv;
+  }
   if (argc < 9) {
     std::fprintf(stderr,
-                 "usage: tolvy_test_board PORTFILE NODEDIR own|new EMULATION NAME "
-                 "CALLS MESSAGES COMMAND...\n");
+                 "usage: tolvy_test_board [--synchronous] PORTFILE NODEDIR own|new EMULATION "
+                 "NAME CALLS MESSAGES COMMAND...\n");
     return 3;
   }
   const std::wstring portFile = wide(argv[1]);
@@ -115,7 +123,10 @@ int main(int argc, char** argv) {
 
   WSADATA data{};
   if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return fail(portFile, "WSAStartup");
-  const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  // The socket that accept gives takes its attributes from the listening one.
+  const SOCKET listener = synchronous
+                              ? ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0)
+                              : ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
