@@ -58,9 +58,9 @@ std::vector<std::string> writeBulletins(host::DoorHost& host, const std::string&
                                          " seconds and was ended, writing ",
                                      namesOf(paths), "", kLongestWarning));
   } else if (end.signal != 0) {
-    warnings.push_back(fittedMessage("bulletin: tolvy-ledger was ended by " +
-                                         host.signalName(end.signal) + ", writing ",
-                                     namesOf(paths), "", kLongestWarning));
+    warnings.push_back(fittedMessage(
+        "bulletin: tolvy-ledger was ended by " + host.signalName(end.signal) + ", writing ",
+        namesOf(paths), "", kLongestWarning));
   }
   if (end.exitStatus == 0) return warnings;
   std::vector<std::string> said = toolLines(end.errorOutput);

@@ -82,7 +82,7 @@ host::Connection connectionOf(const std::string& value) {
 }
 
 // The options that take a value.
-constexpr std::string_view kValueOptions[] = {"--dir",    "--log",    "--comspec",  "--pause",
+constexpr std::string_view kValueOptions[] = {"--dir",    "--log",    "--comspec",   "--pause",
                                               "--socket", "--door32", "--enigma-db", "--bulletin"};
 
 // An option that takes a value, given its value.

@@ -99,7 +99,8 @@ DoorResult<ToolEnd> runToolProcess(const ToolStart& start, EndSignals& signals) 
   while (!ended) {
     std::vector<pollfd> fds{{signals.descriptor(), POLLIN, 0}};
     if (errorOpen) fds.push_back({errorRead.get(), POLLIN, 0});
-    const int ready = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), millisecondsUntil(deadline));
+    const int ready =
+        ::poll(fds.data(), static_cast<nfds_t>(fds.size()), millisecondsUntil(deadline));
     if (ready < 0 && errno != EINTR) break;
     if (errorOpen && (fds.size() > 1 && fds[1].revents != 0)) {
       errorOpen = readSome(errorRead.get(), end.errorOutput);

@@ -17,7 +17,8 @@ std::string programBesideLauncher(std::wstring_view name);
 
 /// The command line that gives the program exactly these arguments, as CommandLineToArgvW
 /// and the C run time read one.
-std::wstring quotedCommandLine(std::wstring_view program, const std::vector<std::string>& arguments);
+std::wstring quotedCommandLine(std::wstring_view program,
+                               const std::vector<std::string>& arguments);
 
 DoorResult<ToolEnd> runToolProcess(const ToolStart& start);
 
