@@ -42,6 +42,7 @@ std::vector<std::string> writeBulletins(host::DoorHost& host, const std::string&
                         .arguments = {"--dir", directory, "bulletin"},
                         .timeLimit = kBulletinTime};
   std::vector<std::string> paths;
+  paths.reserve(files.size());
   for (const std::string& file : files) paths.push_back(host.resolvedPath(directory, file));
   start.arguments.insert(start.arguments.end(), paths.begin(), paths.end());
 

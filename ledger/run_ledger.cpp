@@ -139,7 +139,11 @@ int writeBulletins(const LedgerOptions& options, LedgerServices& services) {
   int status = kSound;
   for (const std::string& path : options.arguments) {
     const std::string bytes = renderBulletin(users, title, bulletinFormOf(path));
+    // A signal that comes meanwhile ends the run once the file is whole, never leaving its
+    // new copy beside it.
+    services.host.system.holdEndSignals(true);
     const host::DosError error = services.system.replaceFileWhole(path, bytes);
+    services.host.system.holdEndSignals(false);
     if (error == host::DosError::none) continue;
     services.err << "tolvy-ledger: cannot write the bulletin " << path << ": "
                  << bulletinFailure(error) << " (DOS error " << static_cast<int>(error) << ")\n";

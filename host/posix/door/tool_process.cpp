@@ -69,6 +69,38 @@ DoorResult<pid_t> spawnTool(const ToolStart& start, int errorFd) {
   return child;
 }
 
+// Ctrl-C ends no step of the run; every other ending signal goes on to the program, and is
+// kept for the launcher to end by afterwards.
+void passSignalsOn(EndSignals& signals, pid_t child) {
+  for (int signal = signals.take(); signal != 0; signal = signals.take()) {
+    if (signal == SIGCHLD || signal == SIGINT) continue;
+    ::kill(child, signal);
+    signals.keep(signal);
+  }
+}
+
+// Until the program has ended, or the deadline, when it is killed; its standard error read
+// meanwhile. Whether that pipe is still open.
+bool waitForTool(pid_t child, Clock::time_point deadline, int errorFd, EndSignals& signals,
+                 ToolEnd& end) {
+  bool errorOpen = true;
+  for (;;) {
+    std::vector<pollfd> fds{{signals.descriptor(), POLLIN, 0}};
+    if (errorOpen) fds.push_back({errorFd, POLLIN, 0});
+    // A poll that fails is only a wait cut short: the deadline still bounds the loop.
+    static_cast<void>(
+        ::poll(fds.data(), static_cast<nfds_t>(fds.size()), millisecondsUntil(deadline)));
+    if (errorOpen && fds.back().revents != 0) errorOpen = readSome(errorFd, end.errorOutput);
+    passSignalsOn(signals, child);
+    if (hasExited(child)) return errorOpen;
+    if (Clock::now() >= deadline) {
+      ::kill(child, SIGKILL);
+      end.timedOut = true;
+      return errorOpen;
+    }
+  }
+}
+
 }  // namespace
 
 std::string programBesideLauncher(std::string_view name) {
@@ -93,30 +125,8 @@ DoorResult<ToolEnd> runToolProcess(const ToolStart& start, EndSignals& signals) 
   const pid_t child = spawned.value();
 
   ToolEnd end;
-  const Clock::time_point deadline = Clock::now() + start.timeLimit;
-  bool errorOpen = true;
-  bool ended = false;
-  while (!ended) {
-    std::vector<pollfd> fds{{signals.descriptor(), POLLIN, 0}};
-    if (errorOpen) fds.push_back({errorRead.get(), POLLIN, 0});
-    const int ready =
-        ::poll(fds.data(), static_cast<nfds_t>(fds.size()), millisecondsUntil(deadline));
-    if (ready < 0 && errno != EINTR) break;
-    if (errorOpen && (fds.size() > 1 && fds[1].revents != 0)) {
-      errorOpen = readSome(errorRead.get(), end.errorOutput);
-    }
-    for (int signal = signals.take(); signal != 0; signal = signals.take()) {
-      if (signal == SIGCHLD || signal == SIGINT) continue;  // Ctrl-C ends no step of the run
-      ::kill(child, signal);
-      signals.keep(signal);
-    }
-    ended = hasExited(child);
-    if (!ended && Clock::now() >= deadline) {
-      ::kill(child, SIGKILL);
-      end.timedOut = true;
-      break;
-    }
-  }
+  const bool errorOpen =
+      waitForTool(child, Clock::now() + start.timeLimit, errorRead.get(), signals, end);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
