@@ -145,6 +145,19 @@ TEST(DoorBulletin, ASignalDuringTheBulletinEndsTheLauncherAfterTheLogLine) {
   EXPECT_EQ(host.keyWaits, 0);
 }
 
+// A swap that finished as a signal came: the record is saved, but the launcher ends now.
+TEST(DoorBulletin, ARunThatEndsByASignalLeavesTheBulletinsToTheNextCall) {
+  FakeDoorHost host;
+  giveDropFile(host);
+  host.tolvyEnds = {.exitStatus = -1, .signal = 1, .outcome = "report .5 2 ledger=replaced"};
+  EXPECT_THROW(runDoor(bulletinOptions(), host), FakeDoorHost::EndedBySignal);
+  EXPECT_TRUE(host.toolStarts.empty());
+  ASSERT_EQ(host.logLines.size(), 1u);
+  EXPECT_TRUE(host.logLines[0].ends_with(
+      " signal=\"signal 1\" warning=\"no bulletin written: the launcher ends by signal 1\"\n"))
+      << host.logLines[0];
+}
+
 TEST(DoorBulletin, TheOptionMayBeGivenMoreThanOnceAndNeedsAFile) {
   const std::vector<std::string> arguments{"--bulletin", "top.ans", "--bulletin=top.txt", "d"};
   EXPECT_EQ(parseDoorCommand(arguments).options.bulletins,
