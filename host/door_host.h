@@ -116,6 +116,22 @@ struct TolvyEnd {
   std::optional<std::string> outcome;  // the last whole line it handed over, if any
 };
 
+/// How the launcher starts a sysop's program of its own after tolvy: tolvy-ledger, writing
+/// the bulletins.
+struct ToolStart {
+  std::string program;                     // a path, or a name looked for in PATH
+  std::vector<std::string> arguments;      // after the program's name
+  std::chrono::milliseconds timeLimit{0};  // ended when it runs longer than this
+};
+
+/// How it ended.
+struct ToolEnd {
+  int exitStatus = -1;      // when it exited
+  int signal = 0;           // the signal that ended it, 0 when it exited
+  bool timedOut = false;    // it ran past its time limit and was ended
+  std::string errorOutput;  // what it wrote on standard error, its first few KiB
+};
+
 /// The byte rules of the caller's connection, which the launcher hands to the relay and to
 /// the wait for a key.
 class ConnectionRules {
@@ -150,6 +166,8 @@ class DoorHost {
   virtual std::vector<std::string> environment() = 0;
   /// The tolvy installed beside the launcher, else "tolvy" for a search of PATH.
   virtual std::string tolvyProgram() = 0;
+  /// The tolvy-ledger installed beside the launcher, else "tolvy-ledger" for a search of PATH.
+  virtual std::string ledgerProgram() = 0;
   /// The time now as local time in ISO 8601 with its offset: 2026-01-05T14:03:22+01:00.
   virtual std::string localTime() = 0;
   /// The path made absolute against the working directory, as it stands otherwise.
@@ -211,6 +229,13 @@ class DoorHost {
   /// no key there, and a caller who hangs up is sent nothing more.
   virtual DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
                                                     ConnectionRules& rules) = 0;
+
+  /// Runs the program in the launcher's working directory and waits for it, at most
+  /// start.timeLimit, then ends it: its standard input and output the null device, its
+  /// standard error taken for ToolEnd::errorOutput, no other handle of the launcher's
+  /// inherited, every signal at its default. Ending signals that come meanwhile are passed on
+  /// to it, as to tolvy, and kept for takeEndSignal.
+  virtual DoorResult<ToolEnd> runTool(const ToolStart& start) = 0;
 
   /// Sends the bytes to the caller as they are: to the connection, or to standard output
   /// when there is none; gives up after a few seconds of a caller who reads nothing.

@@ -37,6 +37,9 @@ std::string usageText() {
         "                     DIR)\n";
   }
   text +=
+      "  --bulletin FILE    after a run that replaced the ledger, write FILE as\n"
+      "                     tolvy-ledger bulletin FILE does (relative: in DIR); may be\n"
+      "                     given more than once\n"
       "  --help             show this text and exit\n"
       "  --version          show the version and exit\n"
       "\n"
@@ -79,8 +82,8 @@ host::Connection connectionOf(const std::string& value) {
 }
 
 // The options that take a value.
-constexpr std::string_view kValueOptions[] = {"--dir",    "--log",    "--comspec",  "--pause",
-                                              "--socket", "--door32", "--enigma-db"};
+constexpr std::string_view kValueOptions[] = {"--dir",    "--log",    "--comspec",   "--pause",
+                                              "--socket", "--door32", "--enigma-db", "--bulletin"};
 
 // An option that takes a value, given its value.
 void takeValue(DoorOptions& options, const std::string& name, const std::string& value) {
@@ -96,6 +99,8 @@ void takeValue(DoorOptions& options, const std::string& name, const std::string&
     options.socket = connectionOf(value);
   } else if (name == "--door32") {
     options.door32 = value;
+  } else if (name == "--bulletin") {
+    options.bulletins.push_back(value);
   } else {
     options.enigmaDatabase = value;
   }

@@ -4,6 +4,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/door_host.h"
 
@@ -22,6 +23,7 @@ struct DoorOptions {
   std::optional<std::string> door32;          // DOOR32.SYS, naming the connection
   bool telnet = false;                        // the socket is raw telnet: 0FFh doubled going out
   std::optional<std::string> enigmaDatabase;  // ENiGMA's user database, for line 52
+  std::vector<std::string> bulletins;         // written after a run that replaced the ledger
   std::string dropFile;
 };
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher/bulletin.h"
 #include "launcher/caller_screen.h"
 #include "launcher/door32.h"
 #include "launcher/drop_lines.h"
@@ -71,6 +72,7 @@ class DoorRun {
     } catch (...) {
       refuse("internal error");
     }
+    writeBulletins();
     appendLog();
     host_.removePrivateCopy();
     if (state_.endingSignal != 0) host_.endBy(state_.endingSignal);
@@ -303,6 +305,29 @@ class DoorRun {
     host_.waitForKey(socket, std::chrono::seconds(options_.pauseSeconds), rules);
     // The board's own output starts on a line of its own.
     static_cast<void>(host_.sendToCaller(socket, "\r\n"));
+  }
+
+  // Only a run that replaced the ledger changes what a bulletin shows; a run that is to end
+  // by a signal ends now, and leaves the bulletins to the next call.
+  void writeBulletins() {
+    if (options_.bulletins.empty() || state_.status != kNormalEnd || state_.refused) return;
+    if (state_.endingSignal != 0) {
+      warn("no bulletin written: the launcher ends by " + host_.signalName(state_.endingSignal),
+           true);
+      return;
+    }
+    try {
+      for (const std::string& warning :
+           launcher::writeBulletins(host_, options_.directory, options_.bulletins)) {
+        warn(warning, true);
+      }
+    } catch (...) {
+      warn("no bulletin written: internal error", true);
+    }
+    if (const int signal = host_.takeEndSignal(); signal != 0) {
+      state_.endingSignal = signal;
+      state_.entry.fields.emplace_back("signal", host_.signalName(signal));
+    }
   }
 
   void openLog() {

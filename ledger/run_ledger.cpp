@@ -123,6 +123,19 @@ int checkLedger(LedgerServices& services) {
   return kFound;
 }
 
+// What a sysop can do about a bulletin that could not be written.
+std::string_view bulletinFailure(host::DosError error) {
+  switch (error) {
+    case host::DosError::fileNotFound:
+    case host::DosError::pathNotFound:
+      return "its directory does not exist";
+    case host::DosError::accessDenied:
+      return "access denied, or the disk is full or read-only";
+    default:
+      return "the system refused it";
+  }
+}
+
 int writeBulletins(const LedgerOptions& options, LedgerServices& services) {
   TopUsers top(options.top, RankBy::messagesPerCall);
   if (!rankLedger(services, options, top)) return kFailed;
@@ -131,10 +144,14 @@ int writeBulletins(const LedgerOptions& options, LedgerServices& services) {
   int status = kSound;
   for (const std::string& path : options.arguments) {
     const std::string bytes = renderBulletin(users, title, bulletinFormOf(path));
+    // A signal that comes meanwhile ends the run once the file is whole, never leaving its
+    // new copy beside it.
+    services.host.system.holdEndSignals(true);
     const host::DosError error = services.system.replaceFileWhole(path, bytes);
+    services.host.system.holdEndSignals(false);
     if (error == host::DosError::none) continue;
-    services.err << "tolvy-ledger: cannot write the bulletin " << path << " (DOS error "
-                 << static_cast<int>(error) << ")\n";
+    services.err << "tolvy-ledger: cannot write the bulletin " << path << ": "
+                 << bulletinFailure(error) << " (DOS error " << static_cast<int>(error) << ")\n";
     status = kFailed;
   }
   return status;

@@ -43,14 +43,20 @@ class FakeDoorHost final : public host::DoorHost {
   std::size_t logLinesAtKeyWait = 0;  // log lines written when the last wait began
   bool copyLeftAtKeyWait = false;     // whether the copy was still there then
   int endedBySignal = 0;
+  std::vector<host::ToolStart> toolStarts;  // how each tolvy-ledger was started
+  /// How tolvy-ledger ends, or what keeps it from starting.
+  host::DoorResult<host::ToolEnd> toolEnds = host::ToolEnd{0, 0, false, ""};
+  int signalDuringTool = 0;  // an ending signal that comes while tolvy-ledger runs
 
   bool runsPrivileged() override { return false; }
   std::vector<std::string> environment() override { return {"PATH=/usr/bin"}; }
   std::string tolvyProgram() override { return "tolvy"; }
+  std::string ledgerProgram() override { return "tolvy-ledger"; }
   std::string localTime() override { return "2026-01-05T14:03:22+01:00"; }
   std::string absolutePath(std::string_view path) override { return std::string(path); }
-  std::string resolvedPath(std::string_view, std::string_view name) override {
-    return std::string(name);
+  std::string resolvedPath(std::string_view base, std::string_view name) override {
+    if (name.starts_with('/') || base == ".") return std::string(name);
+    return std::string(base) + "/" + std::string(name);
   }
   host::DoorResult<host::BoardFile> readBoardFile(std::string_view path,
                                                   const host::BoardFileChecks&) override {
@@ -102,6 +108,11 @@ class FakeDoorHost final : public host::DoorHost {
     rules.toCaller(tolvyWrites, bytes);
     sentToCaller += bytes;
     return runTolvy(start);
+  }
+  host::DoorResult<host::ToolEnd> runTool(const host::ToolStart& start) override {
+    toolStarts.push_back(start);
+    if (signalDuringTool != 0) pendingSignal = std::exchange(signalDuringTool, 0);
+    return toolEnds;
   }
   host::DoorStatus sendToCaller(std::optional<host::Connection>, std::string_view bytes) override {
     sentToCaller += bytes;

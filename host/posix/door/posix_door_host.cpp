@@ -14,6 +14,7 @@
 #include "host/posix/door/board_files.h"
 #include "host/posix/door/key_wait.h"
 #include "host/posix/door/tolvy_process.h"
+#include "host/posix/door/tool_process.h"
 
 extern char** environ;
 
@@ -80,6 +81,10 @@ std::string PosixDoorHost::tolvyProgram() {
     if (::access(beside.c_str(), X_OK) == 0) return beside;
   }
   return "tolvy";
+}
+
+std::string PosixDoorHost::ledgerProgram() {
+  return programBesideLauncher("tolvy-ledger");
 }
 
 // 2026-01-05T14:03:22+01:00: strftime gives the offset without its colon.
@@ -188,6 +193,10 @@ DoorResult<TolvyEnd> PosixDoorHost::runTolvyOnConnection(const TolvyStart& start
                                                          Connection connection,
                                                          ConnectionRules& rules) {
   return runTolvyOnTerminal(start, static_cast<int>(connection), rules, signals_);
+}
+
+DoorResult<ToolEnd> PosixDoorHost::runTool(const ToolStart& start) {
+  return runToolProcess(start, signals_);
 }
 
 DoorStatus PosixDoorHost::sendToCaller(std::optional<Connection> connection,

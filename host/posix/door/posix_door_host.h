@@ -22,6 +22,7 @@ class PosixDoorHost final : public DoorHost {
   bool runsPrivileged() override;
   std::vector<std::string> environment() override;
   std::string tolvyProgram() override;
+  std::string ledgerProgram() override;
   std::string localTime() override;
   std::string absolutePath(std::string_view path) override;
   std::string resolvedPath(std::string_view base, std::string_view name) override;
@@ -44,6 +45,7 @@ class PosixDoorHost final : public DoorHost {
   DoorResult<TolvyEnd> runTolvy(const TolvyStart& start) override;
   DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
                                             ConnectionRules& rules) override;
+  DoorResult<ToolEnd> runTool(const ToolStart& start) override;
   DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) override;
   void dropTypedKeys(std::optional<Connection> connection) override;
   KeyWaitEnd waitForKey(std::optional<Connection> connection, std::chrono::milliseconds pause,

@@ -12,6 +12,7 @@
 #include "host/win32/door/key_wait.h"
 #include "host/win32/door/owned_handle.h"
 #include "host/win32/door/tolvy_process.h"
+#include "host/win32/door/tool_process.h"
 #include "host/win32/door/wait_time.h"
 
 namespace tolvy::host {
@@ -77,6 +78,14 @@ std::string Win32DoorHost::tolvyProgram() {
     return utf8FromWide(beside);
   }
   return utf8FromWide(kTolvyName);
+}
+
+std::string Win32DoorHost::ledgerProgram() {
+  return programBesideLauncher(L"tolvy-ledger.exe");
+}
+
+DoorResult<ToolEnd> Win32DoorHost::runTool(const ToolStart& start) {
+  return runToolProcess(start);
 }
 
 // 2026-01-05T14:03:22+01:00: the offset is the one in force now, as the local time is.
