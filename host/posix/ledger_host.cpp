@@ -12,26 +12,13 @@
 
 #include "host/posix/errno_map.h"
 #include "host/posix/host_path.h"
+#include "host/posix/posix_files.h"
+#include "host/posix/spawn_setup.h"
 
 extern char** environ;
 
 namespace tolvy::host {
 namespace {
-
-DosError syncDirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return dosErrorFromErrno(errno, HostCall::rename);
-  DosError error = DosError::none;
-  // A file system that cannot sync a directory says so; the rename stands all the same.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    error = dosErrorFromErrno(errno, HostCall::rename);
-  }
-  ::close(fd);
-  return error;
-}
 
 DosError writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -52,11 +39,8 @@ class PosixLedgerHost final : public LedgerHost {
  public:
   DosResult<int> runCommand(const std::vector<std::string>& arguments) override {
     if (arguments.empty()) return DosError::fileNotFound;
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<std::string> texts = arguments;
+    std::vector<char*> argv = spawnVector(texts);
     // As a shell waits for a command: the terminal's interrupt and quit reach the command
     // alone, so the lock is never given back while it still runs.
     struct sigaction ignore {};
@@ -65,17 +49,12 @@ class PosixLedgerHost final : public LedgerHost {
     struct sigaction oldQuit {};
     ::sigaction(SIGINT, &ignore, &oldInterrupt);
     ::sigaction(SIGQUIT, &ignore, &oldQuit);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    SpawnSetup setup;
+    setup.startWithDefaultSignals();
     pid_t child = 0;
-    const int spawned = ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
+    const int spawned = setup.error != 0 ? setup.error
+                                         : ::posix_spawnp(&child, argv[0], &setup.actions,
+                                                          &setup.attributes, argv.data(), environ);
     int status = 0;
     int waited = 0;
     if (spawned == 0) {
@@ -113,7 +92,9 @@ class PosixLedgerHost final : public LedgerHost {
       ::unlink(work.c_str());
       return error;
     }
-    return syncDirectoryOf(target);
+    const std::size_t slash = target.rfind('/');
+    return syncDirectory(slash == std::string::npos ? std::string(".")
+                                                    : target.substr(0, slash == 0 ? 1 : slash));
   }
 
   DosError copyModeAndOwner(std::string_view from, std::string_view to) override {

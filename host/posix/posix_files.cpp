@@ -23,18 +23,6 @@ namespace {
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY;
 constexpr std::chrono::milliseconds kLongestLockPause{32};
 
-// A file system that cannot sync a directory says so; that is no failure of the rename.
-DosError syncDirectory(const std::string& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return dosErrorFromErrno(errno, HostCall::rename);
-  DosError error = DosError::none;
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    error = dosErrorFromErrno(errno, HostCall::rename);
-  }
-  ::close(fd);
-  return error;
-}
-
 // Never over an existing file. Where the file system cannot rename without replacing, a
 // new link and the removal of the old one do the same; where it has no links either, a
 // plain rename follows the caller's check that the name is free.
@@ -64,6 +52,18 @@ bool isPlantedEntry(const std::string& path) {
 }
 
 }  // namespace
+
+// A file system that cannot sync a directory says so; that is no failure of the rename.
+DosError syncDirectory(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return dosErrorFromErrno(errno, HostCall::rename);
+  DosError error = DosError::none;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    error = dosErrorFromErrno(errno, HostCall::rename);
+  }
+  ::close(fd);
+  return error;
+}
 
 PosixFiles::~PosixFiles() {
   unlockDirectory();

@@ -9,6 +9,10 @@
 
 namespace tolvy::host {
 
+/// Brings a directory's entries to the disk, after a rename in it; none where the file
+/// system cannot sync a directory at all.
+DosError syncDirectory(const std::string& directory);
+
 /// DOS files and directories on a POSIX file system: drive C: is "/", names are found
 /// case-insensitively and by their DOS short form, and a path that begins with the current
 /// directory's DOS form is found from the working directory itself. The working directory's
