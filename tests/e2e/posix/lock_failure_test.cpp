@@ -14,6 +14,7 @@
 
 #include "tests/support/binary_run.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/lock_holder.h"
 
 namespace tolvy::testing {
 namespace {
@@ -39,50 +40,6 @@ bool straceWorks() {
 constexpr const char* kNoStrace =
     "strace is missing or may not trace here (scripts/install-deps installs it); this test "
     "needs it to refuse the lock's system calls";
-
-// Another process holds the record lock on the lock file until it is destroyed.
-class RecordLockHolder {
- public:
-  explicit RecordLockHolder(const std::string& lockFile) {
-    int held[2];
-    int letGo[2];
-    if (::pipe(held) != 0 || ::pipe(letGo) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::close(held[0]);
-      ::close(letGo[1]);
-      const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
-      struct flock whole {};
-      whole.l_type = F_WRLCK;
-      whole.l_whence = SEEK_SET;
-      const char taken = fd >= 0 && ::fcntl(fd, F_OFD_SETLKW, &whole) == 0 ? 'y' : 'n';
-      [[maybe_unused]] const ssize_t told = ::write(held[1], &taken, 1);
-      char any = 0;
-      [[maybe_unused]] const ssize_t read = ::read(letGo[0], &any, 1);
-      ::_exit(0);
-    }
-    ::close(held[1]);
-    ::close(letGo[0]);
-    letGo_ = letGo[1];
-    char taken = 0;
-    holding_ = child_ > 0 && ::read(held[0], &taken, 1) == 1 && taken == 'y';
-    ::close(held[0]);
-  }
-  ~RecordLockHolder() {
-    ::close(letGo_);
-    if (child_ > 0) ::waitpid(child_, nullptr, 0);
-  }
-  RecordLockHolder(const RecordLockHolder&) = delete;
-  RecordLockHolder& operator=(const RecordLockHolder&) = delete;
-
-  /// Whether it took the lock and holds it still.
-  bool holding() const { return holding_ && ::waitpid(child_, nullptr, WNOHANG) == 0; }
-
- private:
-  pid_t child_ = -1;
-  int letGo_ = -1;
-  bool holding_ = false;
-};
 
 constexpr const char* kLedger = "Ann Lee  .5  2  20  40\r\n";
 
@@ -121,7 +78,7 @@ TEST(LockRefused, EndsTheRunBeforeAnythingIsTouchedWhileAnotherHoldsTheLock) {
     const TempDirectory board;
     board.writeFile("tolvy.dat", kLedger);
     board.writeFile("DOOR.SYS", dropFileBytes(52, "Bob Roe", "20", "20"));
-    const RecordLockHolder other(board.pathOf("tolvy.lck"));
+    const LockHolder other(LockKind::openFileDescription, board.pathOf("tolvy.lck"));
     ASSERT_TRUE(other.holding());
     const TempDirectory log;
     const RunResult run = runRefusing(board, "tolvy.lck", c.calls, c.error, log.pathOf("calls"));

@@ -25,6 +25,7 @@
 
 #include "host/posix/posix_files.h"
 #include "tests/host/temp_working_directory.h"
+#include "tests/support/lock_holder.h"
 
 namespace tolvy {
 namespace {
@@ -35,69 +36,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* kLockFile = "tolvy.lck";
 constexpr const char* kLedger = "tolvy.dat";
-
-enum class LockKind { openFileDescription, classic, directoryFlock };
-
-// Another process holds the lock file's record lock until told to let go by the end of the
-// pipe it waits on: with an open-file-description lock, as another run does, or with a
-// classic record lock, as a file server's lock manager may; or the guard alone, flock on the
-// directory, as an older run or a sysop's `flock DIR` takes it.
-class LockHolder {
- public:
-  explicit LockHolder(LockKind kind) {
-    int held[2];
-    int letGo[2];
-    if (::pipe(held) != 0 || ::pipe(letGo) != 0) return;
-    child_ = ::fork();
-    if (child_ == 0) {
-      ::close(held[0]);
-      ::close(letGo[1]);
-      bool locked = false;
-      if (kind == LockKind::directoryFlock) {
-        const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
-        locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
-      } else {
-        const int fd = ::open(kLockFile, O_RDWR | O_CREAT, 0644);
-        struct flock whole {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        const int command = kind == LockKind::classic ? F_SETLKW : F_OFD_SETLKW;
-        locked = fd >= 0 && ::fcntl(fd, command, &whole) == 0;
-      }
-      const char taken = locked ? 'y' : 'n';
-      [[maybe_unused]] const ssize_t told = ::write(held[1], &taken, 1);
-      char any = 0;
-      [[maybe_unused]] const ssize_t read = ::read(letGo[0], &any, 1);
-      ::_exit(0);
-    }
-    ::close(held[1]);
-    ::close(letGo[0]);
-    letGo_ = letGo[1];
-    char taken = 0;
-    holding_ = child_ > 0 && ::read(held[0], &taken, 1) == 1 && taken == 'y';
-    ::close(held[0]);
-  }
-  ~LockHolder() { letGo(); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-  bool holding() const { return holding_; }
-  void letGo() {
-    if (letGo_ >= 0) ::close(letGo_);
-    letGo_ = -1;
-    if (child_ > 0) ::waitpid(child_, nullptr, 0);
-    child_ = -1;
-  }
-  void kill() {
-    if (child_ > 0) ::kill(child_, SIGKILL);
-    letGo();
-  }
-
- private:
-  pid_t child_ = -1;
-  int letGo_ = -1;
-  bool holding_ = false;
-};
 
 // Whether a lock of another open of the lock file would be refused now.
 bool lockedForOthers() {
@@ -233,7 +171,7 @@ TEST_F(LockFileTest, RefusesAnythingButARegularFileInItsPlaceWithoutWaiting) {
 TEST_F(LockFileTest, GivesUpALockThatAnotherProcessHoldsAtTheEndOfTheWait) {
   for (const LockKind kind : {LockKind::openFileDescription, LockKind::classic}) {
     SCOPED_TRACE(kind == LockKind::classic ? "a classic record lock" : "another run's lock");
-    LockHolder other(kind);
+    LockHolder other(kind, kLockFile);
     ASSERT_TRUE(other.holding());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(lock(300ms), DosError::lockViolation);
@@ -246,7 +184,7 @@ TEST_F(LockFileTest, GivesUpALockThatAnotherProcessHoldsAtTheEndOfTheWait) {
 }
 
 TEST_F(LockFileTest, WaitsForAnotherHoldingTheDirectoryGuardFirst) {
-  LockHolder older(LockKind::directoryFlock);
+  LockHolder older(LockKind::directoryFlock, kLockFile);
   ASSERT_TRUE(older.holding());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(lock(300ms), DosError::lockViolation);
@@ -302,7 +240,7 @@ TEST_F(LockFileTest, TakesTheRecordLockAloneWhereTheDirectoryCannotBeFlocked) {
 }
 
 TEST_F(LockFileTest, TakesTheLockWhenAnotherProcessLetsGoDuringTheWait) {
-  LockHolder other(LockKind::openFileDescription);
+  LockHolder other(LockKind::openFileDescription, kLockFile);
   ASSERT_TRUE(other.holding());
   std::thread letGo([&] {
     std::this_thread::sleep_for(100ms);  // well inside the wait
@@ -313,7 +251,7 @@ TEST_F(LockFileTest, TakesTheLockWhenAnotherProcessLetsGoDuringTheWait) {
 }
 
 TEST_F(LockFileTest, TheLockOfAKilledHolderIsFreed) {
-  LockHolder other(LockKind::openFileDescription);
+  LockHolder other(LockKind::openFileDescription, kLockFile);
   ASSERT_TRUE(other.holding());
   other.kill();
   EXPECT_EQ(lock(30s), DosError::none);
