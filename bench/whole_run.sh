@@ -81,7 +81,8 @@ record_line() { printf '%s  .25  4  10  40' "$1"; }
 op_tolvy() { "$tolvy" DOOR.SYS >/dev/null; }
 op_floor() { "$floor"; }
 op_dd() { dd if=tolvy.dat of=copy.dat bs=512 conv=fsync status=none; }
-# The one-liner: the user's line replaced, or the record added at the end.
+# The one-liner: the user's line replaced, or the record added at the end. Its $0 is awk's.
+# shellcheck disable=SC2016
 awk_update='BEGIN { RS = ORS = "\r\n" } index($0, name " ") == 1 { print rec; found = 1; next }
   { print } END { if (!found) print rec }'
 op_awk() {
@@ -107,7 +108,7 @@ round_times() {
     prepare
     start=$(now_us)
     "${ops[$i]}"
-    times[$i]=$(($(now_us) - start))
+    times[i]=$(($(now_us) - start))
   done
   echo "${times[*]}"
 }
@@ -156,8 +157,10 @@ for n in $sizes; do
 
   # Both updates must give the same ledger, or the comparison means nothing.
   prepare && op_tolvy && mv tolvy.dat tolvy.result
-  prepare && op_awk && cmp -s tolvy.dat tolvy.result ||
-    { echo "whole_run.sh: tolvy and awk disagree at $n users" >&2; exit 1; }
+  if ! { prepare && op_awk && cmp -s tolvy.dat tolvy.result; }; then
+    echo "whole_run.sh: tolvy and awk disagree at $n users" >&2
+    exit 1
+  fi
 
   # Kept for the memory runs at the end.
   if [ "$n" = "$smallest" ] || [ "$n" = "$largest" ]; then

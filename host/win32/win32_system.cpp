@@ -137,6 +137,7 @@ const std::vector<std::string>& Win32System::environment() {
 DosError Win32System::runProgram(std::string_view path, const std::vector<std::string>& arguments) {
   const std::wstring program = wideFromOem(path);
   std::vector<std::wstring> wideArguments;
+  wideArguments.reserve(arguments.size());
   for (const std::string& argument : arguments) wideArguments.push_back(wideFromOem(argument));
   std::wstring commandLine = programCommandLine(program, wideArguments);
 

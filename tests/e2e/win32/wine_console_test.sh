@@ -4,12 +4,19 @@
 # banner and the report stand on rows 1 to 18 and the cursor below them; a failure shows the
 # closing prompt, which one key ends.
 # Usage: wine_console_test.sh WINE TOLVY.EXE
+# waitFor's conditions are single-quoted, to be evaluated anew at each look:
+# shellcheck disable=SC2016
 set -euo pipefail
 wine=$1
 program=$2
 work=$(mktemp -d)
 socket=""
-trap 'for s in "$work"/*.tmux; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
+cleanup() {
+  local server
+  for server in "$work"/*.tmux; do tmux -S "$server" kill-server 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2

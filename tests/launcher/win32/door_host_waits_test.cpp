@@ -62,9 +62,9 @@ class Connected {
     EXPECT_EQ(::connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     const SOCKET door = ::accept(listener, nullptr, nullptr);
     ::closesocket(listener);
-    door_ = reinterpret_cast<HANDLE>(door);
+    door_ = reinterpret_cast<HANDLE>(door);  // NOLINT(performance-no-int-to-ptr): its number
     doorOut_ = door_;
-    caller_ = reinterpret_cast<HANDLE>(caller);
+    caller_ = reinterpret_cast<HANDLE>(caller);  // NOLINT(performance-no-int-to-ptr): alike
     callerIn_ = caller_;
   }
   ~Connected() {
@@ -172,7 +172,7 @@ TEST(DoorHostWaits, ACallerWhoReadsNothingEndsTheSendByItsTime) {
     SCOPED_TRACE(c.name);
     Win32DoorHost host;
     Connected connected(c.kind);
-    const std::string flood(64 * 1024 * 1024, 'x');
+    const std::string flood(std::size_t{64} * 1024 * 1024, 'x');
     const Clock::time_point start = Clock::now();
     EXPECT_TRUE(host.sendToCaller(connected.forSending(), flood).has_value());
     EXPECT_LT(Clock::now() - start, 60s);

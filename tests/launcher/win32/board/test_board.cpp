@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
   const SOCKET caller = ::accept(listener, nullptr, nullptr);
   ::closesocket(listener);
   if (caller == INVALID_SOCKET) return fail(portFile, "accept");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a socket's handle is its number
   const HANDLE handle = reinterpret_cast<HANDLE>(caller);
   ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   const unsigned long long number = static_cast<unsigned long long>(caller);
