@@ -36,7 +36,11 @@ class StandInTolvy {
     std::filesystem::copy_file(TOLVY_DOOR_BINARY, programs_.pathOf("tolvy-door"));
     programs_.writeFile("tolvy",
                         "#!/bin/sh\n"
-                        "{ echo \"$1\"; grep -E '^Sig(Blk|Ign):' /proc/$$/status; } > noted.new\n"
+                        // Read by the shell's own built-ins: a shell blocks signals
+                        // around each program it starts, which a reader it started would see.
+                        "{ echo \"$1\"; while read -r key value; do case \"$key\" in\n"
+                        "  SigBlk:|SigIgn:) printf '%s\\t%s\\n' \"$key\" \"$value\" ;; esac\n"
+                        "done < /proc/$$/status; } > noted.new\n"
                         "mv noted.new noted\n" +
                             std::string(then) + "\n");
     ::chmod(programs_.pathOf("tolvy").c_str(), 0755);
