@@ -143,12 +143,12 @@ std::variant<LedgerOptions, std::string> parseLedgerOptions(const std::vector<st
 }
 
 std::string_view usageText() {
-  return "usage: tolvy-ledger [--dir DIR] list [--by mpc|cpm|messages|calls|name] [--top N]\n"
-         "                                    [--json]\n"
+  return "usage: tolvy-ledger [--dir DIR] list [--by mpc|cpm|messages|calls|name]\n"
+         "                                    [--top N] [--json]\n"
          "       tolvy-ledger [--dir DIR] check\n"
          "       tolvy-ledger [--dir DIR] remove NAME\n"
-         "       tolvy-ledger [--dir DIR] bulletin [--top N] [--exclude NAME]... [--title TEXT]\n"
-         "                                        FILE...\n"
+         "       tolvy-ledger [--dir DIR] bulletin [--top N] [--exclude NAME]...\n"
+         "                                        [--title TEXT] FILE...\n"
          "       tolvy-ledger [--dir DIR] lock COMMAND [ARG]...\n";
 }
 

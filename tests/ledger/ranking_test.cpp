@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ledger/ledger_options.h"
 #include "tests/ledger/ledger_test_run.h"
 
 namespace tolvy::testing {
@@ -180,6 +182,12 @@ TEST(LedgerOptions, RefusesABadCommandLineWithTheUsage) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: tolvy-ledger"), std::string::npos);
   }
+}
+
+// A sysop reads it on an 80-column terminal.
+TEST(LedgerUsage, FitsSeventyNineColumns) {
+  std::istringstream text{std::string(ledger::usageText())};
+  for (std::string line; std::getline(text, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace
