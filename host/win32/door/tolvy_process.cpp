@@ -23,22 +23,6 @@ constexpr DWORD kPipeBuffer = 64 * 1024;
 constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr auto kSendTime = std::chrono::seconds(10);
 
-std::string readWhatIsThere(HANDLE pipe) {
-  std::string bytes;
-  char buffer[512];
-  while (bytes.size() < kLongestOutcome) {
-    DWORD waiting = 0;
-    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
-    DWORD got = 0;
-    if (!::ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) ||
-        got == 0) {
-      break;
-    }
-    bytes.append(buffer, got);
-  }
-  return bytes;
-}
-
 // A copy of the handle that the child inherits, or the null device where the board left the
 // handle closed; the launcher's own stays as the board gave it.
 OwnedHandle inheritable(HANDLE handle, DWORD access) {
@@ -169,7 +153,7 @@ TolvyEnd endOf(HANDLE process, OutcomePipe& outcome, const EndEvents& events) {
   } else {
     end.exitStatus = static_cast<int>(code);
   }
-  end.outcome = lastOutcomeLine(readWhatIsThere(outcome.read.get()));
+  end.outcome = lastOutcomeLine(readWhatPipeHolds(outcome.read.get(), kLongestOutcome));
   return end;
 }
 
@@ -197,6 +181,23 @@ DoorStatus openOutputPipe(OutputPipe& pipe, const std::string& program) {
 }
 
 }  // namespace
+
+std::string readWhatPipeHolds(HANDLE pipe, std::size_t most) {
+  std::string bytes;
+  char buffer[1024];
+  while (bytes.size() < most) {
+    DWORD waiting = 0;
+    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
+    DWORD got = 0;
+    if (!::ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) ||
+        got == 0) {
+      break;
+    }
+    bytes.append(buffer, got);
+  }
+  if (bytes.size() > most) bytes.resize(most);
+  return bytes;
+}
 
 std::wstring tolvyCommandLine(std::wstring_view program,
                               const std::vector<std::string>& arguments) {

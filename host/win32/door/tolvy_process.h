@@ -15,6 +15,9 @@ DoorResult<TolvyEnd> runTolvyOnStandardHandles(const TolvyStart& start, EndEvent
 DoorResult<TolvyEnd> runTolvyOnPipe(const TolvyStart& start, CallerLink& caller,
                                     ConnectionRules& rules, EndEvents& events);
 
+/// What a pipe holds now, at most `most` bytes, read without waiting for more.
+std::string readWhatPipeHolds(HANDLE pipe, std::size_t most);
+
 /// The command line that starts the program with the arguments as they stand, one blank
 /// between them: tolvy reads its command line as typed. The program's name is quoted when
 /// it holds a blank.

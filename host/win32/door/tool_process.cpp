@@ -7,6 +7,7 @@
 
 #include "host/win32/door/door_text.h"
 #include "host/win32/door/owned_handle.h"
+#include "host/win32/door/tolvy_process.h"
 #include "host/win32/door/wait_time.h"
 
 namespace tolvy::host {
@@ -41,23 +42,6 @@ OwnedHandle inheritableNull(DWORD access) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   return OwnedHandle(::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                    OPEN_EXISTING, 0, nullptr));
-}
-
-std::string readWhatIsThere(HANDLE pipe) {
-  std::string bytes;
-  char buffer[1024];
-  while (bytes.size() < kLongestErrorOutput) {
-    DWORD waiting = 0;
-    if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0) break;
-    DWORD got = 0;
-    if (!::ReadFile(pipe, buffer, std::min<DWORD>(waiting, sizeof buffer), &got, nullptr) ||
-        got == 0) {
-      break;
-    }
-    bytes.append(buffer, got);
-  }
-  if (bytes.size() > kLongestErrorOutput) bytes.resize(kLongestErrorOutput);
-  return bytes;
 }
 
 }  // namespace
@@ -149,7 +133,7 @@ DoorResult<ToolEnd> runToolProcess(const ToolStart& start) {
   DWORD code = 0;
   ::GetExitCodeProcess(process.get(), &code);
   end.exitStatus = static_cast<int>(code);
-  end.errorOutput = readWhatIsThere(errorRead.get());
+  end.errorOutput = readWhatPipeHolds(errorRead.get(), kLongestErrorOutput);
   return end;
 }
 

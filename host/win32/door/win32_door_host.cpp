@@ -60,24 +60,7 @@ std::vector<std::string> Win32DoorHost::environment() {
 }
 
 std::string Win32DoorHost::tolvyProgram() {
-  std::wstring self(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    if (length == 0) return utf8FromWide(kTolvyName);
-    if (length < self.size()) {
-      self.resize(length);
-      break;
-    }
-    self.resize(self.size() * 2);
-  }
-  const std::wstring beside =
-      self.substr(0, self.find_last_of(L"\\/") + 1) + std::wstring(kTolvyName);
-  const DWORD attributes = ::GetFileAttributesW(beside.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return utf8FromWide(beside);
-  }
-  return utf8FromWide(kTolvyName);
+  return programBesideLauncher(kTolvyName);
 }
 
 std::string Win32DoorHost::ledgerProgram() {
