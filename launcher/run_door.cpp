@@ -17,6 +17,7 @@
 #include "launcher/telnet.h"
 #include "launcher/tolvy_end.h"
 #include "text/ascii_case.h"
+#include "text/door_sys.h"
 #include "text/dos_name.h"
 
 namespace tolvy::launcher {
@@ -26,8 +27,6 @@ constexpr std::string_view kComspec = "COMSPEC=";
 constexpr std::string_view kTerm = "TERM=";
 // A terminal type every caller's terminal program takes, where the board names none.
 constexpr std::string_view kDefaultTerm = "ansi";
-constexpr int kUserNumberLine = 26;
-constexpr int kMessagesLine = 52;
 
 // Where the caller is: the standard handles, or a connection with its byte rules.
 struct CallerConnection {
@@ -183,7 +182,7 @@ class DoorRun {
     if (const host::DoorStatus notFile = host_.checkRegularFile(path)) {
       raiseLaunchError(launchMessage(kWhat, *notFile));
     }
-    const std::string userLine = dropLine(copy, kUserNumberLine);
+    const std::string userLine = dropLine(copy, text::door_sys::kUserNumberLine);
     const std::optional<long long> user = wholeNumber(userLine);
     if (!user) {
       raiseLaunchError(launchMessage(kWhat, path, "line 26 of the drop file is no user number"));
@@ -194,7 +193,7 @@ class DoorRun {
     }
     const std::string messages = std::to_string(std::get<std::int64_t>(count));
     state_.entry.caller.messages = messages;
-    return withDropLine(copy, kMessagesLine, messages);
+    return withDropLine(copy, text::door_sys::kMessagesLine, messages);
   }
 
   void checkLedgerDirectory() {
