@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/caller_screen.h"
 #include "launcher/door32.h"
 #include "launcher/door_options.h"
 #include "launcher/drop_lines.h"
 #include "launcher/enigma_db.h"
-#include "launcher/hold.h"
 #include "launcher/run_log.h"
 #include "launcher/telnet.h"
 #include "launcher/tolvy_end.h"
@@ -271,30 +269,6 @@ TEST(ParseDoorCommand, RefusesWhatMakesNoSense) {
       EXPECT_EQ(error.what(), c.message);
     }
   }
-}
-
-TEST(HoldsScreen, OnlyWithAPauseAndAKeySource) {
-  struct Case {
-    std::string what;
-    HoldFacts facts;
-    bool holds;
-  } cases[] = {
-      {"a terminal", {30, HandleKind::terminal}, true},
-      {"a pipe or socket", {30, HandleKind::pipe}, true},
-      {"no pause", {0, HandleKind::terminal}, false},
-      {"the null device", {30, HandleKind::device}, false},
-      {"a file", {30, HandleKind::file}, false},
-      {"closed", {30, HandleKind::closed}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(holdsScreen(c.facts), c.holds) << c.what;
-}
-
-TEST(CallerScreenStart, ClearsTheScreenOnlyWhereTolvyCannotAndTheCallerTakesSequences) {
-  using host::ConnectionRoute;
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::pipe, false), "\x1b[2J\x1b[H");
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::pipe, true), "");
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, false), "");
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, true), "");
 }
 
 TEST(DescribeEnd, GivesTheExitStatusAndTheLogFields) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "launcher/hold.h"
 #include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/socket_board.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kHoldPrompt = "Press any key to return to the board";
+using launcher::kHoldPrompt;
 constexpr std::string_view kCannotRun = "The door cannot run now. Please tell the sysop.";
 constexpr std::string_view kDivisionByZero =
     "Division by zero in module TOLVY10  at address 0006:0001";
