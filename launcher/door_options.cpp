@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "launcher/door32.h"
 #include "launcher/enigma_db.h"
+#include "launcher/whole_number.h"
 
 namespace tolvy::launcher {
 

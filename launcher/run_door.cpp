@@ -14,8 +14,9 @@
 #include "launcher/hold.h"
 #include "launcher/launch_error.h"
 #include "launcher/run_log.h"
-#include "launcher/telnet.h"
+#include "launcher/socket_rules.h"
 #include "launcher/tolvy_end.h"
+#include "launcher/whole_number.h"
 #include "text/ascii_case.h"
 #include "text/door_sys.h"
 #include "text/dos_name.h"
@@ -35,7 +36,7 @@ struct CallerConnection {
 };
 
 // What the run did, for the log, the exit status and the hold.
-struct RunState {
+struct DoorRunState {
   LogEntry entry;
   std::optional<host::LogFile> log;
   CallerConnection caller;
@@ -96,7 +97,7 @@ class DoorRun {
       checkConnection(*socket);
       state_.caller.socket = socket;
     }
-    const std::string dropFile = readDropFile();
+    const std::string dropFile = readBoardDropFile();
     std::string copy = withDosLineEnds(dropFile);
     state_.entry.caller = callerLines(copy);
     if (options_.enigmaDatabase) copy = withMessagesFromDatabase(copy);
@@ -117,7 +118,7 @@ class DoorRun {
   template <class T>
   using DoorResult = host::DoorResult<T>;
 
-  std::string readDropFile() {
+  std::string readBoardDropFile() {
     const host::BoardFileChecks checks{.refuseLinks = host_.runsPrivileged(),
                                        .requireDirectoryOwner = host_.runsPrivileged()};
     DoorResult<host::BoardFile> read = host_.readBoardFile(options_.dropFile, checks);
@@ -240,7 +241,7 @@ class DoorRun {
                                  .environment = tolvyEnvironment(),
                                  // The launcher's hold is the one wait for a key, bounded.
                                  .inputFromNullDevice = true};
-    TelnetRules rules(options_.telnet);
+    SocketRules rules(iacGoingOut());
     const std::optional<host::Connection> socket = state_.caller.socket;
     const host::ConnectionRoute route = host_.connectionRoute();
     if (socket) startCallerScreen(*socket, route, rules);
@@ -261,6 +262,10 @@ class DoorRun {
         state_.entry.fields.emplace_back("signal", host_.signalName(signal));
       }
     }
+  }
+
+  IacGoingOut iacGoingOut() const {
+    return options_.telnet ? IacGoingOut::doubled : IacGoingOut::asIs;
   }
 
   // A caller who cannot be sent the start of the screen is gone; tolvy still runs, so that
@@ -290,10 +295,10 @@ class DoorRun {
         .keySource = socket ? host_.connectionKind(*socket) : host_.standardHandle(0)};
     const bool holds = holdsScreen(facts);
     if (!holds && line.empty()) return;
-    TelnetRules telnetRules(options_.telnet);
+    SocketRules socketRules(iacGoingOut());
     PlainRules plainRules;
     host::ConnectionRules& rules =
-        socket ? static_cast<host::ConnectionRules&>(telnetRules) : plainRules;
+        socket ? static_cast<host::ConnectionRules&>(socketRules) : plainRules;
     std::string shown;
     rules.toCaller(line, shown);
     if (holds) {
@@ -367,7 +372,7 @@ class DoorRun {
 
   const DoorOptions& options_;
   host::DoorHost& host_;
-  RunState state_;
+  DoorRunState state_;
 };
 
 }  // namespace

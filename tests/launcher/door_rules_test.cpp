@@ -8,7 +8,7 @@
 #include "launcher/drop_lines.h"
 #include "launcher/enigma_db.h"
 #include "launcher/run_log.h"
-#include "launcher/telnet.h"
+#include "launcher/socket_rules.h"
 #include "launcher/tolvy_end.h"
 
 namespace tolvy::launcher {
@@ -16,26 +16,28 @@ namespace {
 
 using host::HandleKind;
 
-TEST(TelnetRules, DoublesEachIacGoingOutOnlyForARawTelnetSocket) {
+TEST(SocketRules, DoublesEachIacGoingOutOnlyForARawTelnetSocket) {
   std::string raw;
-  TelnetRules(true).toCaller(
-      "a\xFF"
-      "b\xFF\xFF",
-      raw);
+  SocketRules(IacGoingOut::doubled)
+      .toCaller(
+          "a\xFF"
+          "b\xFF\xFF",
+          raw);
   EXPECT_EQ(raw,
             "a\xFF\xFF"
             "b\xFF\xFF\xFF\xFF");
   std::string relayed;
-  TelnetRules(false).toCaller(
-      "a\xFF"
-      "b",
-      relayed);
+  SocketRules(IacGoingOut::asIs)
+      .toCaller(
+          "a\xFF"
+          "b",
+          relayed);
   EXPECT_EQ(relayed,
             "a\xFF"
             "b");
 }
 
-TEST(TelnetRules, TakesNegotiationOutOfWhatComesIn) {
+TEST(SocketRules, TakesNegotiationOutOfWhatComesIn) {
   struct Case {
     std::string what;
     std::vector<std::string> pieces;  // as the reads give them
@@ -50,7 +52,7 @@ TEST(TelnetRules, TakesNegotiationOutOfWhatComesIn) {
       {"a sequence split over reads", {"\xFF", "\xFD", "\x01", "k"}, "k"},
   };
   for (const Case& c : cases) {
-    TelnetRules rules(true);
+    SocketRules rules(IacGoingOut::doubled);
     std::string keys;
     for (const std::string& piece : c.pieces) rules.fromCaller(piece, keys);
     EXPECT_EQ(keys, c.keys) << c.what;
