@@ -155,7 +155,7 @@ enum class KeyWaitEnd {
 /// What the launcher asks of the operating system for one run. The signals that end a
 /// process are held from the host's start to its end, so that none can come between two
 /// steps of the run; the host passes them on to tolvy while it runs, and otherwise keeps
-/// them for pendingEndSignal and waitForKey.
+/// them for takeEndSignal and waitForKey.
 class DoorHost {
  public:
   virtual ~DoorHost() = default;

@@ -1,9 +1,9 @@
 #include "launcher/door32.h"
 
-#include <charconv>
 #include <limits>
 
 #include "launcher/drop_lines.h"
+#include "launcher/whole_number.h"
 
 namespace tolvy::launcher {
 namespace {
@@ -15,14 +15,6 @@ std::string_view withoutBlanks(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<long long> wholeNumber(std::string_view text) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 std::variant<Door32, std::string> readDoor32(std::string_view dosBytes) {
   const std::string commType = dropLine(dosBytes, 1);

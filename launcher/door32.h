@@ -24,7 +24,4 @@ struct Door32 {
 /// that follow the file's name ("line 1 is no comm type (0, 1 or 2)").
 std::variant<Door32, std::string> readDoor32(std::string_view dosBytes);
 
-/// A whole decimal number without sign or blanks around it ("12"), nothing otherwise.
-std::optional<long long> wholeNumber(std::string_view text);
-
 }  // namespace tolvy::launcher

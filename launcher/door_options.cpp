@@ -3,50 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "launcher/door32.h"
 #include "launcher/enigma_db.h"
+#include "launcher/whole_number.h"
 
 namespace tolvy::launcher {
-
-std::string usageText() {
-  std::string text =
-      "Usage: tolvy-door [OPTION]... DROPFILE\n"
-      "  or:  tolvy-door [OPTION]... [--socket N | --door32 FILE] [--telnet] DROPFILE\n"
-      "Runs tolvy for one caller of a board: tolvy reads a private copy of DROPFILE\n"
-      "with DOS line ends and keeps its ledger in DIR. Afterwards the caller's screen\n"
-      "is held until a key, a hang-up or the pause; so is a failure report, and the\n"
-      "line that says when the door cannot run.\n"
-      "\n"
-      "  --dir DIR          the ledger directory, holding tolvy.dat (default: the\n"
-      "                     current one)\n"
-      "  --log FILE         append one line about the run to FILE (relative: in DIR)\n"
-      "  --comspec PATH     the command interpreter for the ledger swap (default:\n"
-      "                     tolvy's own)\n"
-      "  --no-wait          accepted for older set-ups; changes nothing: tolvy's input\n"
-      "                     is always the null device, and tolvy waits for no key\n"
-      "  --pause SECONDS    hold the caller's screen at most this long (default 30;\n"
-      "                     0: not at all)\n"
-      "  --socket N         the caller's socket, as the board numbers it: tolvy's\n"
-      "                     screen is relayed to it\n"
-      "  --door32 FILE      the connection DOOR32.SYS names (type 0: the standard\n"
-      "                     handles)\n"
-      "  --telnet           the socket is raw telnet: each 0FFh byte is sent doubled\n";
-  if (kReadsEnigmaDatabase) {
-    text +=
-        "  --enigma-db FILE   line 52 from ENiGMA's user database FILE (relative: in\n"
-        "                     DIR)\n";
-  }
-  text +=
-      "  --bulletin FILE    after a run that replaced the ledger, write FILE as\n"
-      "                     tolvy-ledger bulletin FILE does (relative: in DIR); may be\n"
-      "                     given more than once\n"
-      "  --help             show this text and exit\n"
-      "  --version          show the version and exit\n"
-      "\n"
-      "Exit status: 0 after a normal run, 1 after a run-time error report or a swap\n"
-      "that left the ledger as it was, 2 when tolvy could not be run.\n";
-  return text;
-}
 
 namespace {
 
@@ -81,32 +41,87 @@ host::Connection connectionOf(const std::string& value) {
   return static_cast<host::Connection>(*number);
 }
 
-// The options that take a value.
-constexpr std::string_view kValueOptions[] = {"--dir",    "--log",    "--comspec",   "--pause",
-                                              "--socket", "--door32", "--enigma-db", "--bulletin"};
+// Where the usage text's help of an option starts, and the room the name and value have.
+constexpr std::size_t kHelpColumn = 21;
 
-// An option that takes a value, given its value.
-void takeValue(DoorOptions& options, const std::string& name, const std::string& value) {
-  if (name == "--dir") {
-    options.directory = value;
-  } else if (name == "--log") {
-    options.logFile = value;
-  } else if (name == "--comspec") {
-    options.comspec = value;
-  } else if (name == "--pause") {
-    options.pauseSeconds = pauseOf(value);
-  } else if (name == "--socket") {
-    options.socket = connectionOf(value);
-  } else if (name == "--door32") {
-    options.door32 = value;
-  } else if (name == "--bulletin") {
-    options.bulletins.push_back(value);
-  } else {
-    options.enigmaDatabase = value;
-  }
-}
+// Every option, in the usage text's order: the parser, the usage text and the tests read it.
+constexpr DoorOption kOptionRows[] = {
+    {"--dir", "DIR", "the ledger directory, holding tolvy.dat (default: the\ncurrent one)",
+     [](DoorCommand& command, const std::string& value) { command.options.directory = value; }},
+    {"--log", "FILE", "append one line about the run to FILE (relative: in DIR)",
+     [](DoorCommand& command, const std::string& value) { command.options.logFile = value; }},
+    {"--comspec", "PATH", "the command interpreter for the ledger swap (default:\ntolvy's own)",
+     [](DoorCommand& command, const std::string& value) { command.options.comspec = value; }},
+    // Older recipes give it; tolvy waits for no key under the launcher whatever they say.
+    {"--no-wait", "",
+     "accepted for older set-ups; changes nothing: tolvy's input\nis always the null device, "
+     "and tolvy waits for no key",
+     [](DoorCommand&, const std::string&) {}},
+    {"--pause", "SECONDS",
+     "hold the caller's screen at most this long (default 30;\n0: not at all)",
+     [](DoorCommand& command, const std::string& value) {
+       command.options.pauseSeconds = pauseOf(value);
+     }},
+    {"--socket", "N",
+     "the caller's socket, as the board numbers it: tolvy's\nscreen is relayed to it",
+     [](DoorCommand& command, const std::string& value) {
+       command.options.socket = connectionOf(value);
+     }},
+    {"--door32", "FILE", "the connection DOOR32.SYS names (type 0: the standard\nhandles)",
+     [](DoorCommand& command, const std::string& value) { command.options.door32 = value; }},
+    {"--telnet", "", "the socket is raw telnet: each 0FFh byte is sent doubled",
+     [](DoorCommand& command, const std::string&) { command.options.telnet = true; }},
+    {"--enigma-db", "FILE", "line 52 from ENiGMA's user database FILE (relative: in\nDIR)",
+     [](DoorCommand& command, const std::string& value) { command.options.enigmaDatabase = value; },
+     DoorOption::Shown::whenReadingEnigma},
+    {"--bulletin", "FILE",
+     "after a run that replaced the ledger, write FILE as\ntolvy-ledger bulletin FILE does "
+     "(relative: in DIR); may be\ngiven more than once",
+     [](DoorCommand& command, const std::string& value) {
+       command.options.bulletins.push_back(value);
+     }},
+    {"--help", "", "show this text and exit",
+     [](DoorCommand& command, const std::string&) { command.request = Request::help; }},
+    {"--version", "", "show the version and exit",
+     [](DoorCommand& command, const std::string&) { command.request = Request::version; }},
+};
 
 }  // namespace
+
+constinit const std::span<const DoorOption> kDoorOptions{kOptionRows};
+
+bool DoorOption::shownInThisBuild() const {
+  return shown == Shown::always || kReadsEnigmaDatabase;
+}
+
+std::string usageText() {
+  std::string text =
+      "Usage: tolvy-door [OPTION]... DROPFILE\n"
+      "  or:  tolvy-door [OPTION]... [--socket N | --door32 FILE] [--telnet] DROPFILE\n"
+      "Runs tolvy for one caller of a board: tolvy reads a private copy of DROPFILE\n"
+      "with DOS line ends and keeps its ledger in DIR. Afterwards the caller's screen\n"
+      "is held until a key, a hang-up or the pause; so is a failure report, and the\n"
+      "line that says when the door cannot run.\n"
+      "\n";
+  for (const DoorOption& option : kDoorOptions) {
+    if (!option.shownInThisBuild()) continue;
+    std::string line = "  " + std::string(option.name);
+    if (!option.value.empty()) line += " " + std::string(option.value);
+    line.resize(kHelpColumn, ' ');
+    std::string_view help = option.help;
+    for (std::size_t end = help.find('\n'); end != std::string_view::npos; end = help.find('\n')) {
+      text += line + std::string(help.substr(0, end)) + "\n";
+      line.assign(kHelpColumn, ' ');
+      help.remove_prefix(end + 1);
+    }
+    text += line + std::string(help) + "\n";
+  }
+  text +=
+      "\n"
+      "Exit status: 0 after a normal run, 1 after a run-time error report or a swap\n"
+      "that left the ledger as it was, 2 when tolvy could not be run.\n";
+  return text;
+}
 
 DoorCommand parseDoorCommand(std::span<const std::string> arguments) {
   DoorCommand command;
@@ -124,22 +139,18 @@ DoorCommand parseDoorCommand(std::span<const std::string> arguments) {
       optionsEnded = true;
       continue;
     }
-    if (argument == "--help") return DoorCommand{Request::help, {}};
-    if (argument == "--version") return DoorCommand{Request::version, {}};
-    // Older recipes give it; tolvy waits for no key under the launcher whatever they say.
-    if (argument == "--no-wait") continue;
-    if (argument == "--telnet") {
-      options.telnet = true;
-      continue;
-    }
     // --name VALUE or --name=VALUE
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) ==
-        std::end(kValueOptions)) {
+    const auto option =
+        std::find_if(kDoorOptions.begin(), kDoorOptions.end(),
+                     [&name](const DoorOption& candidate) { return candidate.name == name; });
+    if (option == kDoorOptions.end() || (option->value.empty() && equals != std::string::npos)) {
       throw UsageError("unknown option " + argument);
     }
-    takeValue(options, name, valueOf(arguments, i, name, equals));
+    option->take(command,
+                 option->value.empty() ? std::string() : valueOf(arguments, i, name, equals));
+    if (command.request != Request::run) return DoorCommand{command.request, {}};
   }
   if (options.socket && options.door32) {
     throw UsageError("--socket and --door32 both name the caller's connection: give one");

@@ -4,6 +4,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/door_host.h"
@@ -39,6 +40,21 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+/// One option of the command line, with its line in the usage text.
+struct DoorOption {
+  enum class Shown { always, whenReadingEnigma };
+  std::string_view name;   // "--dir"
+  std::string_view value;  // what the usage text calls its value; empty: it takes none
+  std::string_view help;   // its words in the usage text, '\n' where they break
+  void (*take)(DoorCommand& command, const std::string& value);  // empty value for a flag
+  Shown shown = Shown::always;
+  /// Whether this build's usage text lists it; the parser takes every option in every build.
+  bool shownInThisBuild() const;
+};
+
+/// Every option the launcher takes, in the usage text's order.
+extern const std::span<const DoorOption> kDoorOptions;
 
 /// Reads the arguments after the program's name; throws UsageError.
 DoorCommand parseDoorCommand(std::span<const std::string> arguments);

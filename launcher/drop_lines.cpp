@@ -1,5 +1,7 @@
 #include "launcher/drop_lines.h"
 
+#include "text/door_sys.h"
+
 namespace tolvy::launcher {
 namespace {
 
@@ -82,9 +84,9 @@ std::string withDropLine(std::string_view dosBytes, int number, std::string_view
 }
 
 CallerLines callerLines(std::string_view dosBytes) {
-  return CallerLines{.name = dropLine(dosBytes, 10),
-                     .calls = dropLine(dosBytes, 16),
-                     .messages = dropLine(dosBytes, 52)};
+  return CallerLines{.name = dropLine(dosBytes, text::door_sys::kNameLine),
+                     .calls = dropLine(dosBytes, text::door_sys::kCallsLine),
+                     .messages = dropLine(dosBytes, text::door_sys::kMessagesLine)};
 }
 
 }  // namespace tolvy::launcher

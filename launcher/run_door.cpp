@@ -14,9 +14,11 @@
 #include "launcher/hold.h"
 #include "launcher/launch_error.h"
 #include "launcher/run_log.h"
-#include "launcher/telnet.h"
+#include "launcher/socket_rules.h"
 #include "launcher/tolvy_end.h"
+#include "launcher/whole_number.h"
 #include "text/ascii_case.h"
+#include "text/door_sys.h"
 #include "text/dos_name.h"
 
 namespace tolvy::launcher {
@@ -26,8 +28,6 @@ constexpr std::string_view kComspec = "COMSPEC=";
 constexpr std::string_view kTerm = "TERM=";
 // A terminal type every caller's terminal program takes, where the board names none.
 constexpr std::string_view kDefaultTerm = "ansi";
-constexpr int kUserNumberLine = 26;
-constexpr int kMessagesLine = 52;
 
 // Where the caller is: the standard handles, or a connection with its byte rules.
 struct CallerConnection {
@@ -36,7 +36,7 @@ struct CallerConnection {
 };
 
 // What the run did, for the log, the exit status and the hold.
-struct RunState {
+struct DoorRunState {
   LogEntry entry;
   std::optional<host::LogFile> log;
   CallerConnection caller;
@@ -97,7 +97,7 @@ class DoorRun {
       checkConnection(*socket);
       state_.caller.socket = socket;
     }
-    const std::string dropFile = readDropFile();
+    const std::string dropFile = readBoardDropFile();
     std::string copy = withDosLineEnds(dropFile);
     state_.entry.caller = callerLines(copy);
     if (options_.enigmaDatabase) copy = withMessagesFromDatabase(copy);
@@ -118,7 +118,7 @@ class DoorRun {
   template <class T>
   using DoorResult = host::DoorResult<T>;
 
-  std::string readDropFile() {
+  std::string readBoardDropFile() {
     const host::BoardFileChecks checks{.refuseLinks = host_.runsPrivileged(),
                                        .requireDirectoryOwner = host_.runsPrivileged()};
     DoorResult<host::BoardFile> read = host_.readBoardFile(options_.dropFile, checks);
@@ -183,7 +183,7 @@ class DoorRun {
     if (const host::DoorStatus notFile = host_.checkRegularFile(path)) {
       raiseLaunchError(launchMessage(kWhat, *notFile));
     }
-    const std::string userLine = dropLine(copy, kUserNumberLine);
+    const std::string userLine = dropLine(copy, text::door_sys::kUserNumberLine);
     const std::optional<long long> user = wholeNumber(userLine);
     if (!user) {
       raiseLaunchError(launchMessage(kWhat, path, "line 26 of the drop file is no user number"));
@@ -194,7 +194,7 @@ class DoorRun {
     }
     const std::string messages = std::to_string(std::get<std::int64_t>(count));
     state_.entry.caller.messages = messages;
-    return withDropLine(copy, kMessagesLine, messages);
+    return withDropLine(copy, text::door_sys::kMessagesLine, messages);
   }
 
   void checkLedgerDirectory() {
@@ -241,7 +241,7 @@ class DoorRun {
                                  .environment = tolvyEnvironment(),
                                  // The launcher's hold is the one wait for a key, bounded.
                                  .inputFromNullDevice = true};
-    TelnetRules rules(options_.telnet);
+    SocketRules rules(iacGoingOut());
     const std::optional<host::Connection> socket = state_.caller.socket;
     const host::ConnectionRoute route = host_.connectionRoute();
     if (socket) startCallerScreen(*socket, route, rules);
@@ -262,6 +262,10 @@ class DoorRun {
         state_.entry.fields.emplace_back("signal", host_.signalName(signal));
       }
     }
+  }
+
+  IacGoingOut iacGoingOut() const {
+    return options_.telnet ? IacGoingOut::doubled : IacGoingOut::asIs;
   }
 
   // A caller who cannot be sent the start of the screen is gone; tolvy still runs, so that
@@ -291,10 +295,10 @@ class DoorRun {
         .keySource = socket ? host_.connectionKind(*socket) : host_.standardHandle(0)};
     const bool holds = holdsScreen(facts);
     if (!holds && line.empty()) return;
-    TelnetRules telnetRules(options_.telnet);
+    SocketRules socketRules(iacGoingOut());
     PlainRules plainRules;
     host::ConnectionRules& rules =
-        socket ? static_cast<host::ConnectionRules&>(telnetRules) : plainRules;
+        socket ? static_cast<host::ConnectionRules&>(socketRules) : plainRules;
     std::string shown;
     rules.toCaller(line, shown);
     if (holds) {
@@ -368,7 +372,7 @@ class DoorRun {
 
   const DoorOptions& options_;
   host::DoorHost& host_;
-  RunState state_;
+  DoorRunState state_;
 };
 
 }  // namespace

@@ -5,15 +5,13 @@
 #include "runtime/numbers/single_precision.h"
 #include "runtime/numbers/text_to_number.h"
 #include "text/ascii_case.h"
+#include "text/door_sys.h"
 
 namespace tolvy::ratio {
 namespace {
 
 constexpr int kDropFileChannel = 1;
 constexpr std::string_view kDefaultDropFile = "Door.SYS";
-constexpr int kNameLine = 10;
-constexpr int kCallsLine = 16;
-constexpr int kMessagesLine = 52;
 
 constexpr FailurePlace kOpenDropFile{4, 1};
 constexpr FailurePlace kTestDropFileEnd{4, 2};
@@ -64,9 +62,9 @@ LineTable readDropFile(TextFiles& files, std::string_view path) {
 
 CallerFigures pickCallerFigures(const LineTable& lines) {
   CallerFigures caller;
-  caller.userName = lines[kNameLine];
-  caller.calls = readCount(lines[kCallsLine], kReadCalls, kRoundCalls);
-  caller.messages = readCount(lines[kMessagesLine], kReadMessages, kRoundMessages);
+  caller.userName = lines[text::door_sys::kNameLine];
+  caller.calls = readCount(lines[text::door_sys::kCallsLine], kReadCalls, kRoundCalls);
+  caller.messages = readCount(lines[text::door_sys::kMessagesLine], kReadMessages, kRoundMessages);
   return caller;
 }
 

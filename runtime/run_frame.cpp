@@ -59,6 +59,7 @@ void endSteps(RunState& run, std::string_view programOutcome) {
       run.programMode = false;
       if (run.breakCheckingOff) run.host.system.setBreakCheckingOff(false);
       run.breakCheckingOff = false;
+      run.ended = true;
       return;
     } catch (const RunTimeError& error) {
       run.errorNumber = error.number();
@@ -81,6 +82,12 @@ int runInFrame(const host::Host& host, const Program& program) {
   try {
     startSteps(run);
     program(run);
+    // A program that returns without its normal end has said nothing of how its run went:
+    // no outcome of its own can be sent, and a report would tell the launcher the ledger was
+    // looked after. It fails as the program's own fault, so that the caller, the launcher and
+    // the log see a failure, and the end steps still close its channels and give the
+    // terminal back.
+    if (!run.ended) raiseRunTimeError(ErrorNumber::internalError, kEndStepsPlace);
   } catch (const RunTimeError& error) {
     run.errorNumber = error.number();
     run.failurePlace = error.place();

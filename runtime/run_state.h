@@ -32,6 +32,7 @@ struct RunState {
   bool breakCheckingOff = false;
   bool programMode = false;
   bool unsyncedRename = false;  // the built-in interpreter renamed, but not to the disk
+  bool ended = false;           // the end steps have run to their end
 };
 
 }  // namespace tolvy

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_lanes.h"
+
 namespace tolvy::text {
 
 /// a to z made A to Z; every other byte stays as it is.
@@ -33,7 +35,6 @@ inline std::string lowerAscii(std::string_view text) {
 
 /// Eight bytes at once, A to Z made a to z; every other byte stays as it is.
 constexpr std::uint64_t lowerAsciiWord(std::uint64_t word) {
-  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
   const std::uint64_t low = word & (kEveryByte * 0x7F);
   const std::uint64_t fromA = low + kEveryByte * (0x80 - 'A');      // top bit: 'A' or above
   const std::uint64_t pastZ = low + kEveryByte * (0x80 - 'Z' - 1);  // top bit: above 'Z'

@@ -92,7 +92,7 @@ constexpr std::uint16_t kUnprintableError = 0x10FF;
 
 }  // namespace
 
-std::span<const MessageEntry> MessageTable() {
+std::span<const MessageEntry> messageTable() {
   return kMessages;
 }
 

@@ -12,7 +12,7 @@ struct MessageEntry {
 };
 
 /// Every message of the run time, in ascending order of number.
-std::span<const MessageEntry> MessageTable();
+std::span<const MessageEntry> messageTable();
 
 /// The text of a message number, or "Unprintable error" for one the table lacks.
 std::string_view messageText(std::uint16_t number);

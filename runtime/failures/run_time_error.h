@@ -18,6 +18,7 @@ enum class ErrorNumber : std::uint16_t {
   deviceTimeout = 24,
   deviceFault = 25,
   outOfPaper = 27,
+  internalError = 51,  // the program broke a rule of the run itself
   badFileNameOrNumber = 52,
   fileNotFound = 53,
   badFileMode = 54,

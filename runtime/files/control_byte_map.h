@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "runtime/files/open_file.h"
+#include "text/byte_lanes.h"
 
 namespace tolvy {
 
@@ -22,7 +23,7 @@ ControlByteMap mapControlBytes(const std::array<char, kRecordSize>& record);
 
 namespace control_bytes {
 
-inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+using text::kEveryByte;
 
 /// Sets the top bit of each byte of the word that is a blank or above, and of no other. Its
 /// low seven bits plus 60h reach 80h exactly from 20h up, and never carry into the next
@@ -30,6 +31,11 @@ inline constexpr std::uint64_t kEveryByte = 0x0101010101010101;
 /// 1Fh gives 7Fh, 20h gives 80h, 41h ('A') gives A1h, 80h gives E0h.
 constexpr std::uint64_t topBitFromBlankUp(std::uint64_t word) {
   return ((word & (kEveryByte * 0x7F)) + kEveryByte * (0x80 - ' ')) | word;
+}
+
+/// Sets the top bit of each control byte of the word (below a blank), and of no other.
+constexpr std::uint64_t controlByteMarks(std::uint64_t word) {
+  return ~topBitFromBlankUp(word) & (kEveryByte * 0x80);
 }
 
 /// The lowest bit of each of the eight bytes, gathered into eight bits in byte order (the
@@ -79,8 +85,8 @@ inline ControlByteMap mapControlBytesWordwise(const std::array<char, kRecordSize
     for (std::size_t i = 0; i < 8; ++i) {
       word |= std::uint64_t{static_cast<unsigned char>(record[at + i])} << (8 * i);
     }
-    // A control byte's top bit is the one left clear; brought down to its byte's lowest bit.
-    const std::uint64_t marks = (~topBitFromBlankUp(word) >> 7) & kEveryByte;
+    // Each mark brought down to its byte's lowest bit.
+    const std::uint64_t marks = controlByteMarks(word) >> 7;
     map[at / 64] |= gatherLowBits(marks) << (at % 64);
   }
   return map;

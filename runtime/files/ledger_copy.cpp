@@ -26,11 +26,12 @@
 #include "runtime/files/control_byte_map.h"
 #include "runtime/files/open_file.h"
 #include "text/ascii_case.h"
+#include "text/byte_lanes.h"
 
 namespace tolvy {
 namespace {
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+using text::kEveryByte;
 
 // Eight bytes as one word with the bit that tells a letter's case (20h) taken off each:
 // 'A' (41h) and 'a' (61h) are both 41h then. Other bytes meet too ('@' and '`', NUL and a

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 
+#include "runtime/files/control_byte_map.h"
 #include "runtime/files/dos_failures.h"
 #include "runtime/files/file_names.h"
 #include "runtime/files/open_file.h"
@@ -149,18 +150,9 @@ constexpr std::array<bool, 256> kHasRule = [] {
   return rule;
 }();
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-
-// Marks the first control byte (below a blank) of eight taken as one word, the first byte
-// lowest: a mark is a byte's top bit. Taking 20h from every byte at once leaves a byte's top
-// bit set when the byte was below 20h and went below zero, or when it had that bit already,
-// which `& ~word` takes off again. A byte that goes below zero borrows 1 from the byte above
-// it, so a byte right above a control byte may be marked too: 1Fh then 20h (the word 201Fh)
-// less 2020h is FFFFh, and both are marked. No borrow comes before the first control byte,
-// so the lowest mark is always right; it is the only one the callers look at.
-constexpr std::uint64_t controlBytes(std::uint64_t word) {
-  return (word - kEveryByte * ' ') & ~word & (kEveryByte * 0x80);
-}
+// A control byte (below a blank) of eight taken as one word, the first byte lowest, is
+// marked by its top bit.
+using control_bytes::controlByteMarks;
 
 // Which byte the lowest mark stands at; 8 when none is marked.
 constexpr int lowestMarkedByte(std::uint64_t marks) {
@@ -189,7 +181,7 @@ constexpr bool lowestMarkIsFirstControlByte() {
   for (const unsigned neighbour : {0x00U, 0x1FU, 0x20U, 0x7FU, 0x80U, 0xFFU}) {
     for (unsigned value = 0; value < 256; ++value) {
       for (int place = 0; place < 8; ++place) {
-        const std::uint64_t marks = controlBytes(wordWith(value, place, neighbour));
+        const std::uint64_t marks = controlByteMarks(wordWith(value, place, neighbour));
         if (lowestMarkedByte(marks) != firstControlByte(value, place, neighbour)) return false;
       }
     }
@@ -204,7 +196,7 @@ std::size_t countPrintableBytesFrom(const char* bytes, std::size_t count, std::s
   for (; at + 8 <= count; at += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes + at, sizeof word);
-    const std::uint64_t below = controlBytes(word);
+    const std::uint64_t below = controlByteMarks(word);
     if (below == 0) continue;
     if constexpr (std::endian::native == std::endian::little) {
       return at + static_cast<std::size_t>(lowestMarkedByte(below));
@@ -224,8 +216,8 @@ inline std::size_t countPrintableBytes(const char* bytes, std::size_t count) {
     std::uint64_t second = 0;
     std::memcpy(&first, bytes + at, sizeof first);
     std::memcpy(&second, bytes + at + 8, sizeof second);
-    const std::uint64_t belowFirst = controlBytes(first);
-    const std::uint64_t belowSecond = controlBytes(second);
+    const std::uint64_t belowFirst = controlByteMarks(first);
+    const std::uint64_t belowSecond = controlByteMarks(second);
     if ((belowFirst | belowSecond) == 0) continue;
     // Taken from the marks at hand rather than looked for again eight at a time.
     if constexpr (std::endian::native == std::endian::little) {

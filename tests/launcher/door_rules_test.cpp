@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/caller_screen.h"
 #include "launcher/door32.h"
 #include "launcher/door_options.h"
 #include "launcher/drop_lines.h"
 #include "launcher/enigma_db.h"
-#include "launcher/hold.h"
 #include "launcher/run_log.h"
-#include "launcher/telnet.h"
+#include "launcher/socket_rules.h"
 #include "launcher/tolvy_end.h"
 
 namespace tolvy::launcher {
@@ -18,26 +16,28 @@ namespace {
 
 using host::HandleKind;
 
-TEST(TelnetRules, DoublesEachIacGoingOutOnlyForARawTelnetSocket) {
+TEST(SocketRules, DoublesEachIacGoingOutOnlyForARawTelnetSocket) {
   std::string raw;
-  TelnetRules(true).toCaller(
-      "a\xFF"
-      "b\xFF\xFF",
-      raw);
+  SocketRules(IacGoingOut::doubled)
+      .toCaller(
+          "a\xFF"
+          "b\xFF\xFF",
+          raw);
   EXPECT_EQ(raw,
             "a\xFF\xFF"
             "b\xFF\xFF\xFF\xFF");
   std::string relayed;
-  TelnetRules(false).toCaller(
-      "a\xFF"
-      "b",
-      relayed);
+  SocketRules(IacGoingOut::asIs)
+      .toCaller(
+          "a\xFF"
+          "b",
+          relayed);
   EXPECT_EQ(relayed,
             "a\xFF"
             "b");
 }
 
-TEST(TelnetRules, TakesNegotiationOutOfWhatComesIn) {
+TEST(SocketRules, TakesNegotiationOutOfWhatComesIn) {
   struct Case {
     std::string what;
     std::vector<std::string> pieces;  // as the reads give them
@@ -52,7 +52,7 @@ TEST(TelnetRules, TakesNegotiationOutOfWhatComesIn) {
       {"a sequence split over reads", {"\xFF", "\xFD", "\x01", "k"}, "k"},
   };
   for (const Case& c : cases) {
-    TelnetRules rules(true);
+    SocketRules rules(IacGoingOut::doubled);
     std::string keys;
     for (const std::string& piece : c.pieces) rules.fromCaller(piece, keys);
     EXPECT_EQ(keys, c.keys) << c.what;
@@ -271,30 +271,6 @@ TEST(ParseDoorCommand, RefusesWhatMakesNoSense) {
       EXPECT_EQ(error.what(), c.message);
     }
   }
-}
-
-TEST(HoldsScreen, OnlyWithAPauseAndAKeySource) {
-  struct Case {
-    std::string what;
-    HoldFacts facts;
-    bool holds;
-  } cases[] = {
-      {"a terminal", {30, HandleKind::terminal}, true},
-      {"a pipe or socket", {30, HandleKind::pipe}, true},
-      {"no pause", {0, HandleKind::terminal}, false},
-      {"the null device", {30, HandleKind::device}, false},
-      {"a file", {30, HandleKind::file}, false},
-      {"closed", {30, HandleKind::closed}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(holdsScreen(c.facts), c.holds) << c.what;
-}
-
-TEST(CallerScreenStart, ClearsTheScreenOnlyWhereTolvyCannotAndTheCallerTakesSequences) {
-  using host::ConnectionRoute;
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::pipe, false), "\x1b[2J\x1b[H");
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::pipe, true), "");
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, false), "");
-  EXPECT_EQ(callerScreenStart(ConnectionRoute::terminal, true), "");
 }
 
 TEST(DescribeEnd, GivesTheExitStatusAndTheLogFields) {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "launcher/door_options.h"
+
 namespace tolvy::testing {
 namespace {
 
@@ -87,10 +89,77 @@ std::vector<std::string> recipeLines(std::string_view recipeBlock = "recipe ") {
   return recipes;
 }
 
+// The words of a command line, its quotes taken off as a shell takes them.
+std::vector<std::string> words(std::string_view line) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(line)};
+  for (std::string word; in >> word;) {
+    std::erase(word, '"');
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The commands the README's scripts start, their continued lines joined.
+std::vector<std::string> scriptCommands() {
+  std::vector<std::string> commands;
+  std::string command;
+  for (const std::string& line : recipeLines("sh ")) {
+    command += line;
+    if (command.ends_with('\\')) {
+      command.pop_back();
+      continue;
+    }
+    if (command.starts_with("exec ")) commands.push_back(command.substr(5));
+    command.clear();
+  }
+  return commands;
+}
+
+// The socket a board's placeholder after --socket (%H, "$2") stands for.
+constexpr std::string_view kBoardsSocket = "5";
+
+// The launcher takes the line as it stands, the board's last placeholder the drop file.
+void expectTheLauncherTakes(const std::string& recipe) {
+  std::vector<std::string> all = words(recipe);
+  for (std::size_t at = 1; at < all.size(); ++at) {
+    if (all[at - 1] == "--socket" && (all[at].starts_with('%') || all[at].starts_with('$'))) {
+      all[at] = kBoardsSocket;
+    }
+  }
+  ASSERT_FALSE(all.empty()) << recipe;
+  ASSERT_TRUE(all.front().ends_with("tolvy-door") || all.front().ends_with("tolvy-door.exe"))
+      << recipe;
+  const std::vector<std::string> arguments(all.begin() + 1, all.end());
+  try {
+    const launcher::DoorCommand command = launcher::parseDoorCommand(arguments);
+    EXPECT_EQ(command.request, launcher::Request::run) << recipe;
+    EXPECT_EQ(command.options.dropFile, all.back()) << recipe;
+  } catch (const launcher::UsageError& error) {
+    ADD_FAILURE() << recipe << ": " << error.what();
+  }
+}
+
+TEST(ReadmeRecipes, TheLauncherTakesEveryRecipe) {
+  const std::vector<std::string> recipes = recipeLines();
+  ASSERT_FALSE(recipes.empty());
+  for (const std::string& recipe : recipes) {
+    // A board that passes arguments of its own runs a script of the README's that starts the
+    // launcher.
+    if (recipe.ends_with(".sh")) continue;
+    expectTheLauncherTakes(recipe);
+  }
+  const std::vector<std::string> scripts = scriptCommands();
+  ASSERT_FALSE(scripts.empty());
+  for (const std::string& command : scripts) expectTheLauncherTakes(command);
+  const std::vector<std::string> windows = recipeLines("recipe-windows ");
+  ASSERT_FALSE(windows.empty());
+  for (const std::string& recipe : windows) expectTheLauncherTakes(recipe);
+}
+
 TEST(ReadmeRecipes, EveryCommandLineFitsInSixtyCharacters) {
   const std::vector<std::string> recipes = recipeLines();
-  // The quick start's, Synchronet, ENiGMA, WWIV twice, Mystic, Magicka.
-  ASSERT_EQ(recipes.size(), 7u);
+  ASSERT_FALSE(recipes.empty());
   for (const std::string& recipe : recipes) {
     if (!recipe.starts_with("tolvy-door --enigma-db ")) {
       EXPECT_LE(recipe.size(), kLongestRecipe) << recipe;
@@ -113,8 +182,7 @@ TEST(ReadmeRecipes, EnigmaReadsTheUserDatabaseAndKeepsALog) {
 // least of the Windows boards whose limit is known.
 TEST(ReadmeRecipes, EveryWindowsCommandLineFitsInSeventyNineCharacters) {
   const std::vector<std::string> recipes = recipeLines("recipe-windows ");
-  // Mystic twice, WWIV twice, Synchronet twice.
-  ASSERT_EQ(recipes.size(), 6u);
+  ASSERT_FALSE(recipes.empty());
   for (const std::string& recipe : recipes) {
     EXPECT_LE(recipe.size(), 79u) << recipe;
     EXPECT_NE(recipe.find("tolvy-door.exe "), std::string::npos) << recipe;

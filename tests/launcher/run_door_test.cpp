@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "launcher/hold.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/fake_door_host.h"
 
@@ -48,7 +49,7 @@ TEST(RunDoor, TheHoldComesAfterTheLogLineAndTheCopysRemoval) {
   FakeDoorHost host;
   host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "10");
   EXPECT_EQ(runDoor(optionsFor("d.sys"), host), 0);
-  EXPECT_EQ(host.sentToCaller, "Press any key to return to the board\r\n");
+  EXPECT_EQ(host.sentToCaller, std::string(kHoldPrompt) + "\r\n");
   ASSERT_EQ(host.keyWaits, 1);
   // A hang-up at the prompt can then cost nothing: both were done before the wait began.
   EXPECT_EQ(host.logLinesAtKeyWait, 1u);
@@ -66,10 +67,38 @@ TEST(RunDoor, AFailureReportIsHeldByTheLauncherWithOrWithoutNoWait) {
     DoorOptions options = optionsFor("d.sys");
     if (socket) options.socket = 5;
     EXPECT_EQ(runDoor(options, host), 1);
-    EXPECT_EQ(host.sentToCaller, "Press any key to return to the board\r\n");
+    EXPECT_EQ(host.sentToCaller, std::string(kHoldPrompt) + "\r\n");
     EXPECT_EQ(host.keyWaits, 1);
     ASSERT_EQ(host.starts.size(), 1u);
     EXPECT_TRUE(host.starts[0].inputFromNullDevice);
+  }
+}
+
+// The caller is held only where a key can come from and there is a pause to bound the wait.
+TEST(RunDoor, HoldsTheCallersScreenOnlyWithAPauseAndAKeySource) {
+  using host::HandleKind;
+  struct Case {
+    std::string what;
+    HandleKind input;
+    int pause;
+    bool held;
+  } cases[] = {
+      {"a terminal", HandleKind::terminal, 30, true},
+      {"a pipe or socket", HandleKind::pipe, 30, true},
+      {"no pause", HandleKind::terminal, 0, false},
+      {"the null device", HandleKind::device, 30, false},
+      {"a file", HandleKind::file, 30, false},
+      {"closed", HandleKind::closed, 30, false},
+  };
+  for (const Case& c : cases) {
+    FakeDoorHost host;
+    host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "10");
+    host.standardInput = c.input;
+    DoorOptions options = optionsFor("d.sys");
+    options.pauseSeconds = c.pause;
+    EXPECT_EQ(runDoor(options, host), 0) << c.what;
+    EXPECT_EQ(host.sentToCaller, c.held ? std::string(kHoldPrompt) + "\r\n" : "") << c.what;
+    EXPECT_EQ(host.keyWaits, c.held ? 1 : 0) << c.what;
   }
 }
 
@@ -79,15 +108,14 @@ TEST(RunDoor, KeysTypedBeforeThePromptAreDroppedAndNoneAfterIt) {
   EXPECT_EQ(runDoor(optionsFor("d.sys"), host), 0);
   EXPECT_EQ(host.keyDrops, 1);
   EXPECT_EQ(host.sentAtKeyDrop, 0u);
-  EXPECT_EQ(host.sentAtKeyWait, std::string_view("Press any key to return to the board").size());
+  EXPECT_EQ(host.sentAtKeyWait, kHoldPrompt.size());
 }
 
 // A run that cannot start tolvy shows the caller one line where the launcher has the
 // caller, and holds it as a report is held; the reason is the sysop's.
 TEST(RunDoor, ALaunchErrorIsShownAndHeldWhereTheCallerIs) {
   using host::HandleKind;
-  constexpr std::string_view kLine = "\r\nThe door cannot run now. Please tell the sysop.\r\n";
-  constexpr std::string_view kPrompt = "Press any key to return to the board";
+  constexpr std::string_view kLine = kCannotRunLine;
   struct Case {
     std::string what;
     bool socket;
@@ -98,11 +126,11 @@ TEST(RunDoor, ALaunchErrorIsShownAndHeldWhereTheCallerIs) {
     int keyWaits;
   } cases[] = {
       {"a socket", true, HandleKind::device, HandleKind::device, 30,
-       std::string(kLine) + std::string(kPrompt) + "\r\n", 1},
+       std::string(kLine) + std::string(kHoldPrompt) + "\r\n", 1},
       {"a terminal", false, HandleKind::terminal, HandleKind::terminal, 30,
-       std::string(kLine) + std::string(kPrompt) + "\r\n", 1},
+       std::string(kLine) + std::string(kHoldPrompt) + "\r\n", 1},
       {"pipes", false, HandleKind::pipe, HandleKind::pipe, 30,
-       std::string(kLine) + std::string(kPrompt) + "\r\n", 1},
+       std::string(kLine) + std::string(kHoldPrompt) + "\r\n", 1},
       {"no pause", false, HandleKind::terminal, HandleKind::terminal, 0, std::string(kLine), 0},
       {"no key to read", false, HandleKind::device, HandleKind::terminal, 30, std::string(kLine),
        0},
@@ -160,11 +188,41 @@ TEST(RunDoor, OnAPipeRouteTheCallersScreenIsClearedBeforeTolvysLines) {
   options.telnet = true;
   EXPECT_EQ(runDoor(options, host), 0);
   EXPECT_EQ(host.sentToCaller,
-            "\x1b[2J\x1b[Hlines\xFF\xFF\r\nPress any key to return to the board\r\n");
+            "\x1b[2J\x1b[Hlines\xFF\xFF\r\n" + std::string(kHoldPrompt) + "\r\n");
   host.route = host::ConnectionRoute::terminal;
   host.sentToCaller.clear();
   EXPECT_EQ(runDoor(options, host), 0);
-  EXPECT_EQ(host.sentToCaller, "lines\xFF\xFF\r\nPress any key to return to the board\r\n");
+  EXPECT_EQ(host.sentToCaller, "lines\xFF\xFF\r\n" + std::string(kHoldPrompt) + "\r\n");
+}
+
+// Tolvy clears a terminal of the host's own at its start, but its redirected lines on a pipe
+// clear nothing: that caller's screen is cleared before them, unless the caller asked for
+// plain text (DOOR32.SYS emulation 0), whose terminal would show the sequence as it stands.
+TEST(RunDoor, ACallerSeesTolvysScreenStartOnACleanScreen) {
+  using host::ConnectionRoute;
+  struct Case {
+    std::string what;
+    ConnectionRoute route;
+    std::string emulation;
+    std::string shown;
+  } cases[] = {
+      {"a pipe, ANSI", ConnectionRoute::pipe, "1", "\x1b[2J\x1b[Hlines\r\n"},
+      {"a pipe, plain text", ConnectionRoute::pipe, "0", "lines\r\n"},
+      {"a terminal, ANSI", ConnectionRoute::terminal, "1", "lines\r\n"},
+      {"a terminal, plain text", ConnectionRoute::terminal, "0", "lines\r\n"},
+  };
+  for (const Case& c : cases) {
+    FakeDoorHost host;
+    host.files["d.sys"] = testing::dropFileBytes(52, "Ann", "20", "10");
+    host.files["door32.sys"] =
+        "2\r\n5\r\n38400\r\nBoard\r\n1\r\nAnn\r\nAnn\r\n10\r\n60\r\n" + c.emulation + "\r\n1\r\n";
+    host.route = c.route;
+    host.tolvyWrites = "lines\r\n";
+    DoorOptions options = optionsFor("d.sys");
+    options.door32 = "door32.sys";
+    EXPECT_EQ(runDoor(options, host), 0) << c.what;
+    EXPECT_EQ(host.sentToCaller, c.shown + std::string(kHoldPrompt) + "\r\n") << c.what;
+  }
 }
 
 // A failure report on a pipe is held by the launcher, as on every route.
@@ -176,8 +234,7 @@ TEST(RunDoor, OnAPipeRouteAFailureReportIsHeldByTheLauncher) {
   DoorOptions options = optionsFor("d.sys");
   options.socket = 5;
   EXPECT_EQ(runDoor(options, host), 1);
-  EXPECT_TRUE(host.sentToCaller.ends_with("Press any key to return to the board\r\n"))
-      << host.sentToCaller;
+  EXPECT_TRUE(host.sentToCaller.ends_with(std::string(kHoldPrompt) + "\r\n")) << host.sentToCaller;
 }
 
 }  // namespace

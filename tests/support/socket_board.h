@@ -8,7 +8,7 @@
 //   DoorProcess door(TOLVY_DOOR_BINARY, directory,
 //                    {"--socket", std::to_string(SocketCaller::kDoorDescriptor), "door.sys"},
 //                    environment, caller.boardEnd());
-//   const std::string screen = caller.receiveUntil("Press any key");
+//   const std::string screen = caller.receiveUntil(launcher::kHoldPrompt);
 //   caller.send("x");
 //   EXPECT_EQ(door.waitForExit(), 0);
 

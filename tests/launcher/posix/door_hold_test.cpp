@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "launcher/hold.h"
 #include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/socket_board.h"
@@ -19,8 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kHoldPrompt = "Press any key to return to the board";
-constexpr std::string_view kCannotRun = "The door cannot run now. Please tell the sysop.";
+using launcher::kCannotRunLine;
+using launcher::kHoldPrompt;
+// The line's words, as a screen shows them, without the line ends around them.
+constexpr std::string_view kCannotRun = kCannotRunLine.substr(2, kCannotRunLine.size() - 4);
 constexpr std::string_view kDivisionByZero =
     "Division by zero in module TOLVY10  at address 0006:0001";
 
@@ -236,13 +239,12 @@ TEST(DoorHold, ALaunchErrorShowsTheCallerALineAndHoldsIt) {
                    caller.boardEnd());
   caller.closeBoardEnd();
   EXPECT_EQ(caller.receiveUntil(kHoldPrompt),
-            "\r\n" + std::string(kCannotRun) + "\r\n" + std::string(kHoldPrompt));
+            std::string(kCannotRunLine) + std::string(kHoldPrompt));
   EXPECT_FALSE(door.waitForExit(500ms));
   caller.send("x");
   EXPECT_EQ(door.waitForExit(5s), 2);
   EXPECT_EQ(door.standardError(), "tolvy-door: " + reason + "\n");
-  EXPECT_EQ(caller.receiveToEnd(),
-            "\r\n" + std::string(kCannotRun) + "\r\n" + std::string(kHoldPrompt) + "\r\n");
+  EXPECT_EQ(caller.receiveToEnd(), std::string(kCannotRunLine) + std::string(kHoldPrompt) + "\r\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include "launcher/drop_lines.h"
+#include "launcher/hold.h"
 #include "launcher/run_log.h"
 #include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
@@ -13,7 +14,7 @@
 namespace tolvy::testing {
 namespace {
 
-constexpr std::string_view kHoldPrompt = "Press any key to return to the board";
+using launcher::kHoldPrompt;
 const std::string kDoorDescriptor = std::to_string(SocketCaller::kDoorDescriptor);
 
 std::string door32Bytes(std::string_view type, std::string_view handle,

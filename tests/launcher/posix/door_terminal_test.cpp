@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "launcher/hold.h"
 #include "tests/launcher/posix/door_board.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/tmux_screen.h"
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::string_view kDivisionByZero =
     "Division by zero in module TOLVY10  at address 0006:0001";
-constexpr std::string_view kHoldPrompt = "Press any key to return to the board";
+using launcher::kHoldPrompt;
 
 // The launcher on a pseudo-terminal, as a board's stdio door runs it.
 TmuxScreen runOnTerminal(const DoorBoard& board, const std::vector<std::string>& arguments,

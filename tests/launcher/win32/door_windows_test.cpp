@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 
+#include "launcher/hold.h"
 #include "tests/e2e/board_run.h"
 #include "tests/launcher/door_log.h"
 #include "tests/launcher/win32/windows_board.h"
@@ -20,7 +21,7 @@
 namespace tolvy::testing {
 namespace {
 
-constexpr std::string_view kHoldPrompt = "Press any key to return to the board";
+using launcher::kHoldPrompt;
 constexpr std::string_view kClearScreen = "\x1b[2J\x1b[H";
 
 std::string absolute(const std::string& path) {

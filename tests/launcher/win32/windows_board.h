@@ -7,7 +7,7 @@
 //   WindowsBoard board;
 //   RunningProgram boardProgram(TOLVY_BOARD_BINARY, {...}, {.console = Console::fresh});
 //   CallerConnection caller(board.portOf(...));
-//   const std::string screen = caller.receiveUntil("Press any key to return to the board");
+//   const std::string screen = caller.receiveUntil(launcher::kHoldPrompt);
 //   caller.send("x");
 
 #include <chrono>

@@ -37,8 +37,8 @@ TEST(FailureReport, ComposesEachGroupByteForByte) {
 }
 
 TEST(MessageTable, FindsEveryEntryByItsNumber) {
-  EXPECT_EQ(MessageTable().size(), 74u);
-  for (const MessageEntry& entry : MessageTable()) EXPECT_EQ(messageText(entry.number), entry.text);
+  EXPECT_EQ(messageTable().size(), 74u);
+  for (const MessageEntry& entry : messageTable()) EXPECT_EQ(messageText(entry.number), entry.text);
   EXPECT_EQ(messageText(0x8001), "Bytes free\r");
   EXPECT_EQ(messageText(0x9A00), "R6000\r\n- stack overflow\r\n");
 }

@@ -12,11 +12,17 @@
 
 namespace tolvy::launcher {
 
-/// The rules of a socket: negotiation taken out of what comes in; with `doubleIac`, each
-/// 0FFh doubled going out.
-class TelnetRules final : public host::ConnectionRules {
+/// What becomes of a 0FFh byte going out to the caller's socket.
+enum class IacGoingOut {
+  asIs,     // the board relays the connection and does the doubling itself
+  doubled,  // a raw telnet socket (--telnet): IAC IAC is the data byte 0FFh
+};
+
+/// The rules of any caller's socket, raw telnet or relayed by the board: negotiation taken
+/// out of what comes in; 0FFh going out as `iac` says.
+class SocketRules final : public host::ConnectionRules {
  public:
-  explicit TelnetRules(bool doubleIac) : doubleIac_(doubleIac) {}
+  explicit SocketRules(IacGoingOut iac) : doubleIac_(iac == IacGoingOut::doubled) {}
   void toCaller(std::string_view bytes, std::string& out) override;
   void fromCaller(std::string_view bytes, std::string& out) override;
 

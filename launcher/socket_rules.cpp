@@ -1,4 +1,4 @@
-#include "launcher/telnet.h"
+#include "launcher/socket_rules.h"
 
 namespace tolvy::launcher {
 namespace {
@@ -10,7 +10,7 @@ constexpr unsigned char kWill = 0xFB;               // WILL, WONT, DO, DONT: 0FB
 
 }  // namespace
 
-void TelnetRules::toCaller(std::string_view bytes, std::string& out) {
+void SocketRules::toCaller(std::string_view bytes, std::string& out) {
   for (const char byte : bytes) {
     out += byte;
     if (doubleIac_ && static_cast<unsigned char>(byte) == kIac) out += byte;
@@ -19,7 +19,7 @@ void TelnetRules::toCaller(std::string_view bytes, std::string& out) {
 
 // IAC IAC is a data byte 0FFh; IAC WILL/WONT/DO/DONT takes one option byte; IAC SB runs to
 // IAC SE; any other IAC command is two bytes.
-void TelnetRules::fromCaller(std::string_view bytes, std::string& out) {
+void SocketRules::fromCaller(std::string_view bytes, std::string& out) {
   for (const char byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);
     switch (state_) {
