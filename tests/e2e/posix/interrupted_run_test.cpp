@@ -16,20 +16,13 @@
 
 #include "tests/support/binary_run.h"
 #include "tests/support/drop_files.h"
+#include "tests/support/traced_run.h"
 
 namespace tolvy::testing {
 namespace {
 
 std::vector<std::string> plainEnvironment() {
   return currentEnvironmentWithout({"COMSPEC", "NO87"});
-}
-
-// A leak check cannot run under a tracer, and would fail a traced run that did nothing wrong.
-std::vector<std::string> tracedEnvironment() {
-  std::vector<std::string> environment =
-      currentEnvironmentWithout({"COMSPEC", "NO87", "ASAN_OPTIONS"});
-  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  return environment;
 }
 
 RunResult runStrace(const std::string& directory, std::vector<std::string> straceArguments,
@@ -40,16 +33,6 @@ RunResult runStrace(const std::string& directory, std::vector<std::string> strac
                    {.arguments = std::move(straceArguments),
                     .environment = tracedEnvironment(),
                     .askOutcome = askOutcome});
-}
-
-bool straceWorks() {
-  try {
-    return runBinary("strace", "/",
-                     {.arguments = {"-o", "/dev/null", "true"}, .environment = plainEnvironment()})
-               .exitCode == 0;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
 }
 
 constexpr const char* kNoStrace =

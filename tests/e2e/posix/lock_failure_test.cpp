@@ -15,27 +15,10 @@
 #include "tests/support/binary_run.h"
 #include "tests/support/drop_files.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/traced_run.h"
 
 namespace tolvy::testing {
 namespace {
-
-// A leak check cannot run under a tracer, and would fail a traced run that did nothing wrong.
-std::vector<std::string> tracedEnvironment() {
-  std::vector<std::string> environment =
-      currentEnvironmentWithout({"COMSPEC", "NO87", "ASAN_OPTIONS"});
-  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  return environment;
-}
-
-bool straceWorks() {
-  try {
-    return runBinary("strace", "/",
-                     {.arguments = {"-o", "/dev/null", "true"}, .environment = tracedEnvironment()})
-               .exitCode == 0;
-  } catch (const std::runtime_error&) {
-    return false;
-  }
-}
 
 constexpr const char* kNoStrace =
     "strace is missing or may not trace here (scripts/install-deps installs it); this test "
