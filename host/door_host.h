@@ -152,29 +152,19 @@ enum class KeyWaitEnd {
   signalled,   // a signal that ends the launcher came (Ctrl-C is none)
 };
 
-/// What the launcher asks of the operating system for one run. The signals that end a
-/// process are held from the host's start to its end, so that none can come between two
-/// steps of the run; the host passes them on to tolvy while it runs, and otherwise keeps
-/// them for takeEndSignal and waitForKey.
-class DoorHost {
+/// The board's files: the drop files and the paths they are named by, the database and the
+/// directory entries the run reads, the ledger directory tolvy runs in, and the private copy
+/// of the drop file tolvy is given.
+class BoardFiles {
  public:
-  virtual ~DoorHost() = default;
+  virtual ~BoardFiles() = default;
 
   /// True when the launcher runs as the superuser, whose reach goes past any board file's.
   virtual bool runsPrivileged() = 0;
-  /// The launcher's environment, "NAME=value" entries in order.
-  virtual std::vector<std::string> environment() = 0;
-  /// The tolvy installed beside the launcher, else "tolvy" for a search of PATH.
-  virtual std::string tolvyProgram() = 0;
-  /// The tolvy-ledger installed beside the launcher, else "tolvy-ledger" for a search of PATH.
-  virtual std::string ledgerProgram() = 0;
-  /// The time now as local time in ISO 8601 with its offset: 2026-01-05T14:03:22+01:00.
-  virtual std::string localTime() = 0;
   /// The path made absolute against the working directory, as it stands otherwise.
   virtual std::string absolutePath(std::string_view path) = 0;
   /// The name as it is when absolute, else the name inside `base`.
   virtual std::string resolvedPath(std::string_view base, std::string_view name) = 0;
-
   /// The bytes of a board file (a drop file), read without blocking on a FIFO or a device,
   /// after the checks; at most checks.largest bytes, else Refusal::tooLarge before any
   /// byte is read.
@@ -196,16 +186,13 @@ class DoorHost {
                                                   std::string_view bytes) = 0;
   /// Removes the private copy and its directory; harmless when there is none.
   virtual void removePrivateCopy() = 0;
+};
 
-  /// Opens a log for appending, created when missing, without blocking and never through a
-  /// symbolic link; a FIFO, a device or a link is Refusal::notRegular or throughLink.
-  virtual DoorResult<LogFile> openLog(std::string_view path) = 0;
-  /// Appends the line in one write, so lines of runs that end at once never mix.
-  virtual DoorStatus appendLog(LogFile log, std::string_view line) = 0;
-  /// Writes the text on standard error; nothing when it cannot.
-  virtual void writeStandardError(std::string_view text) = 0;
-  /// Writes the text on standard output; nothing when it cannot.
-  virtual void writeStandardOutput(std::string_view text) = 0;
+/// The caller's connection: a connection the board hands over, or the launcher's standard
+/// handles when there is none; what it is, and the bytes sent and keys waited for on it.
+class CallerConnection {
+ public:
+  virtual ~CallerConnection() = default;
 
   /// What standard input (0) or standard output (1) is connected to.
   virtual HandleKind standardHandle(int which) = 0;
@@ -213,9 +200,34 @@ class DoorHost {
   virtual HandleKind connectionKind(Connection connection) = 0;
   /// The connection as a sysop would name it in a message: "descriptor 5", "handle 5".
   virtual std::string connectionName(Connection connection) = 0;
-  /// The route runTolvyOnConnection gives tolvy's output.
+  /// The route TolvyProcess::runTolvyOnConnection gives tolvy's output.
   virtual ConnectionRoute connectionRoute() = 0;
+  /// Sends the bytes to the caller as they are: to the connection, or to standard output
+  /// when there is none; gives up after a few seconds of a caller who reads nothing.
+  virtual DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) = 0;
+  /// Drops what the caller typed before now: a terminal's pending input, or the bytes a pipe
+  /// or socket already holds. The launcher calls it before it sends the hold's prompt.
+  virtual void dropTypedKeys(std::optional<Connection> connection) = 0;
+  /// Waits at most `pause` for one key from the connection, or from standard input when
+  /// there is none: a terminal is read raw, one key, its mode given back afterwards. Every
+  /// key from the wait's start counts (dropTypedKeys drops those typed before). Bytes count
+  /// as a key when rules.fromCaller finds one in them.
+  virtual KeyWaitEnd waitForKey(std::optional<Connection> connection,
+                                std::chrono::milliseconds pause, ConnectionRules& rules) = 0;
+};
 
+/// tolvy's process, and the sysop's tool the launcher runs after it: which programs, in what
+/// environment, and how each ended.
+class TolvyProcess {
+ public:
+  virtual ~TolvyProcess() = default;
+
+  /// The launcher's environment, "NAME=value" entries in order.
+  virtual std::vector<std::string> environment() = 0;
+  /// The tolvy installed beside the launcher, else "tolvy" for a search of PATH.
+  virtual std::string tolvyProgram() = 0;
+  /// The tolvy-ledger installed beside the launcher, else "tolvy-ledger" for a search of PATH.
+  virtual std::string ledgerProgram() = 0;
   /// Runs tolvy with the launcher's standard handles (input from the null device when asked)
   /// and waits for it, passing each ending signal on to it. A terminal that is the launcher's
   /// standard input echoes no key meanwhile when tolvy's input is the null device, so that
@@ -229,26 +241,37 @@ class DoorHost {
   /// no key there, and a caller who hangs up is sent nothing more.
   virtual DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
                                                     ConnectionRules& rules) = 0;
-
   /// Runs the program in the launcher's working directory and waits for it, at most
   /// start.timeLimit, then ends it: its standard input and output the null device, its
   /// standard error taken for ToolEnd::errorOutput, no other handle of the launcher's
   /// inherited, every signal at its default. Ending signals that come meanwhile are passed on
-  /// to it, as to tolvy, and kept for takeEndSignal.
+  /// to it, as to tolvy, and kept for EndingSignals::takeEndSignal.
   virtual DoorResult<ToolEnd> runTool(const ToolStart& start) = 0;
+};
 
-  /// Sends the bytes to the caller as they are: to the connection, or to standard output
-  /// when there is none; gives up after a few seconds of a caller who reads nothing.
-  virtual DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) = 0;
-  /// Drops what the caller typed before now: a terminal's pending input, or the bytes a pipe
-  /// or socket already holds. The launcher calls it before it sends the hold's prompt.
-  virtual void dropTypedKeys(std::optional<Connection> connection) = 0;
-  /// Waits at most `pause` for one key from the connection, or from standard input when
-  /// there is none: a terminal is read raw, one key, its mode given back afterwards. Every
-  /// key from the wait's start counts (dropTypedKeys drops those typed before). Bytes count
-  /// as a key when rules.fromCaller finds one in them.
-  virtual KeyWaitEnd waitForKey(std::optional<Connection> connection,
-                                std::chrono::milliseconds pause, ConnectionRules& rules) = 0;
+/// The run's log and the launcher's standard error and output: what a sysop reads.
+class RunLog {
+ public:
+  virtual ~RunLog() = default;
+
+  /// The time now as local time in ISO 8601 with its offset: 2026-01-05T14:03:22+01:00.
+  virtual std::string localTime() = 0;
+  /// Opens a log for appending, created when missing, without blocking and never through a
+  /// symbolic link; a FIFO, a device or a link is Refusal::notRegular or throughLink.
+  virtual DoorResult<LogFile> openLog(std::string_view path) = 0;
+  /// Appends the line in one write, so lines of runs that end at once never mix.
+  virtual DoorStatus appendLog(LogFile log, std::string_view line) = 0;
+  /// Writes the text on standard error; nothing when it cannot.
+  virtual void writeStandardError(std::string_view text) = 0;
+  /// Writes the text on standard output; nothing when it cannot.
+  virtual void writeStandardOutput(std::string_view text) = 0;
+};
+
+/// The signals that end the launcher (SIGHUP, SIGTERM, a console's close), held between the
+/// run's steps.
+class EndingSignals {
+ public:
+  virtual ~EndingSignals() = default;
 
   /// An ending signal that came while no tolvy ran, taken; 0 when none came. Ctrl-C
   /// (SIGINT) ends no step of the run, so it is never given.
@@ -258,5 +281,20 @@ class DoorHost {
   /// Ends the launcher by the signal, as if it had not been held.
   [[noreturn]] virtual void endBy(int signal) = 0;
 };
+
+/// What the launcher asks of the operating system for one run, made of its roles; a piece of
+/// the launcher takes the role it uses. The signals that end a process are held from the
+/// host's start to its end, so that none can come between two steps of the run; the host
+/// passes them on to tolvy while it runs, and otherwise keeps them for takeEndSignal and
+/// waitForKey.
+///
+/// One object plays every role, since a platform's roles share its state: the held signals
+/// are passed on by runTolvy and runTool and end waitForKey, and on Windows a connection's one
+/// link serves sendToCaller, waitForKey and the relay alike.
+class DoorHost : public BoardFiles,
+                 public CallerConnection,
+                 public TolvyProcess,
+                 public RunLog,
+                 public EndingSignals {};
 
 }  // namespace tolvy::host

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/dos_error.h"
+#include "text/screen_geometry.h"
 
 namespace tolvy::host {
 
@@ -102,15 +103,8 @@ class Directory {
   virtual void unlockDirectory() = 0;
 };
 
-struct TextSize {
-  int columns = 80;
-  int rows = 25;
-};
-
-struct CursorPosition {
-  int row = 1;  // 1-based
-  int column = 1;
-};
+using TextSize = text::TextSize;
+using CursorPosition = text::CursorPosition;
 
 enum class StandardHandle { input = 0, output = 1 };
 

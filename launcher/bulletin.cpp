@@ -36,17 +36,15 @@ std::string namesOf(const std::vector<std::string>& files) {
 
 }  // namespace
 
-std::vector<std::string> writeBulletins(host::DoorHost& host, const std::string& directory,
-                                        const std::vector<std::string>& files) {
-  host::ToolStart start{.program = host.ledgerProgram(),
+std::vector<std::string> writeBulletins(host::TolvyProcess& process, host::EndingSignals& signals,
+                                        const std::string& directory,
+                                        const std::vector<std::string>& paths) {
+  host::ToolStart start{.program = process.ledgerProgram(),
                         .arguments = {"--dir", directory, "bulletin"},
                         .timeLimit = kBulletinTime};
-  std::vector<std::string> paths;
-  paths.reserve(files.size());
-  for (const std::string& file : files) paths.push_back(host.resolvedPath(directory, file));
   start.arguments.insert(start.arguments.end(), paths.begin(), paths.end());
 
-  const host::DoorResult<host::ToolEnd> ran = host.runTool(start);
+  const host::DoorResult<host::ToolEnd> ran = process.runTool(start);
   if (!ran.ok()) {
     return {launchMessage("cannot start", ran.failure().path,
                           failureReason(ran.failure()) + "; no bulletin written", kLongestWarning)};
@@ -60,7 +58,7 @@ std::vector<std::string> writeBulletins(host::DoorHost& host, const std::string&
                                      namesOf(paths), "", kLongestWarning));
   } else if (end.signal != 0) {
     warnings.push_back(fittedMessage(
-        "bulletin: tolvy-ledger was ended by " + host.signalName(end.signal) + ", writing ",
+        "bulletin: tolvy-ledger was ended by " + signals.signalName(end.signal) + ", writing ",
         namesOf(paths), "", kLongestWarning));
   }
   if (end.exitStatus == 0) return warnings;

@@ -15,10 +15,12 @@ namespace tolvy::launcher {
 /// rest is time to write.
 inline constexpr std::chrono::seconds kBulletinTime{40};
 
-/// Writes the files as `tolvy-ledger --dir DIRECTORY bulletin FILE...` does, a relative file
-/// taken in the directory, in one run of the tolvy-ledger beside the launcher. The warnings
-/// for the log, each naming what was not written and why; none when all were.
-std::vector<std::string> writeBulletins(host::DoorHost& host, const std::string& directory,
-                                        const std::vector<std::string>& files);
+/// Writes the files as `tolvy-ledger --dir DIRECTORY bulletin FILE...` does, in one run of the
+/// tolvy-ledger beside the launcher; `paths` are the files as given, a relative one already
+/// taken in the directory. The warnings for the log, each naming what was not written and
+/// why; none when all were.
+std::vector<std::string> writeBulletins(host::TolvyProcess& process, host::EndingSignals& signals,
+                                        const std::string& directory,
+                                        const std::vector<std::string>& paths);
 
 }  // namespace tolvy::launcher

@@ -5,9 +5,11 @@
 // the screen the moment its door ends cannot take the report away unread. A run that could
 // not start tolvy is held the same way, below a line that says so.
 
+#include <optional>
 #include <string_view>
 
 #include "host/door_host.h"
+#include "launcher/socket_rules.h"
 
 namespace tolvy::launcher {
 
@@ -31,5 +33,16 @@ bool holdsScreen(const HoldFacts& facts);
 
 /// True when a handle of that kind is a caller's screen: a terminal, a pipe or a socket.
 bool isCallersScreen(host::HandleKind kind);
+
+/// Where and how long the caller's screen is held.
+struct HoldPlace {
+  std::optional<host::Connection> socket;  // the caller's connection, else the standard handles
+  int pauseSeconds = 0;
+  IacGoingOut iacGoingOut = IacGoingOut::asIs;  // on the socket
+};
+
+/// Sends the line, if any, then holds the screen below it when holdsScreen says so: keys
+/// typed before the prompt are no answer to it, and every key after it is.
+void holdScreen(host::CallerConnection& caller, const HoldPlace& place, std::string_view line);
 
 }  // namespace tolvy::launcher

@@ -30,7 +30,7 @@ constexpr std::string_view kTerm = "TERM=";
 constexpr std::string_view kDefaultTerm = "ansi";
 
 // Where the caller is: the standard handles, or a connection with its byte rules.
-struct CallerConnection {
+struct Caller {
   std::optional<host::Connection> socket;
   bool asciiOnly = false;  // DOOR32.SYS emulation 0
 };
@@ -39,7 +39,7 @@ struct CallerConnection {
 struct DoorRunState {
   LogEntry entry;
   std::optional<host::LogFile> log;
-  CallerConnection caller;
+  Caller caller;
   int status = kNotRun;
   int endingSignal = 0;  // the signal that ended tolvy, or came before it started
   bool tolvyRan = false;
@@ -55,11 +55,17 @@ std::pair<std::string, std::string> splitLastPart(const std::string& path) {
 
 class DoorRun {
  public:
-  DoorRun(const DoorOptions& options, host::DoorHost& host) : options_(options), host_(host) {}
+  DoorRun(const DoorOptions& options, host::DoorHost& host)
+      : options_(options),
+        files_(host),
+        caller_(host),
+        process_(host),
+        log_(host),
+        signals_(host) {}
 
   int run() {
-    state_.entry.time = host_.localTime();
-    state_.entry.dropFile = host_.absolutePath(options_.dropFile);
+    state_.entry.time = log_.localTime();
+    state_.entry.dropFile = files_.absolutePath(options_.dropFile);
     openLog();
     try {
       runSteps();
@@ -74,8 +80,8 @@ class DoorRun {
     }
     writeBulletins();
     appendLog();
-    host_.removePrivateCopy();
-    if (state_.endingSignal != 0) host_.endBy(state_.endingSignal);
+    files_.removePrivateCopy();
+    if (state_.endingSignal != 0) signals_.endBy(state_.endingSignal);
     try {
       if (state_.tolvyRan) {
         hold({});
@@ -102,14 +108,14 @@ class DoorRun {
     state_.entry.caller = callerLines(copy);
     if (options_.enigmaDatabase) copy = withMessagesFromDatabase(copy);
     checkLedgerDirectory();
-    const DoorResult<std::string> privateCopy = host_.makePrivateCopy(options_.directory, copy);
+    const DoorResult<std::string> privateCopy = files_.makePrivateCopy(options_.directory, copy);
     if (!privateCopy.ok()) {
       raiseLaunchError(launchMessage("cannot make the private copy", privateCopy.failure()));
     }
     // A signal that came before tolvy could take it ends the run here, tolvy never started.
-    if (const int signal = host_.takeEndSignal(); signal != 0) {
+    if (const int signal = signals_.takeEndSignal(); signal != 0) {
       state_.endingSignal = signal;
-      state_.entry.fields.emplace_back("signal", host_.signalName(signal));
+      state_.entry.fields.emplace_back("signal", signals_.signalName(signal));
       return;
     }
     runTolvy(privateCopy.value());
@@ -119,12 +125,12 @@ class DoorRun {
   using DoorResult = host::DoorResult<T>;
 
   std::string readBoardDropFile() {
-    const host::BoardFileChecks checks{.refuseLinks = host_.runsPrivileged(),
-                                       .requireDirectoryOwner = host_.runsPrivileged()};
-    DoorResult<host::BoardFile> read = host_.readBoardFile(options_.dropFile, checks);
+    const host::BoardFileChecks checks{.refuseLinks = files_.runsPrivileged(),
+                                       .requireDirectoryOwner = files_.runsPrivileged()};
+    DoorResult<host::BoardFile> read = files_.readBoardFile(options_.dropFile, checks);
     if (!read.ok() && read.failure().refusal == host::Refusal::missing) {
       if (const std::optional<std::string> other = sameNameInOtherCase(options_.dropFile)) {
-        read = host_.readBoardFile(*other, checks);
+        read = files_.readBoardFile(*other, checks);
       }
     }
     if (!read.ok()) raiseLaunchError(launchMessage("cannot read the drop file", read.failure()));
@@ -135,7 +141,7 @@ class DoorRun {
   // of the same directory whose name differs only in letter case, the first in byte order.
   std::optional<std::string> sameNameInOtherCase(const std::string& path) {
     const auto [directory, name] = splitLastPart(path);
-    const DoorResult<std::vector<std::string>> entries = host_.directoryEntries(directory);
+    const DoorResult<std::vector<std::string>> entries = files_.directoryEntries(directory);
     if (!entries.ok()) return std::nullopt;
     std::optional<std::string> best;
     for (const std::string& entry : entries.value()) {
@@ -148,10 +154,10 @@ class DoorRun {
   }
 
   std::optional<host::Connection> readConnection() {
-    const std::string path = host_.resolvedPath(options_.directory, *options_.door32);
-    const host::BoardFileChecks checks{.refuseLinks = host_.runsPrivileged(),
-                                       .requireDirectoryOwner = host_.runsPrivileged()};
-    const DoorResult<host::BoardFile> read = host_.readBoardFile(path, checks);
+    const std::string path = files_.resolvedPath(options_.directory, *options_.door32);
+    const host::BoardFileChecks checks{.refuseLinks = files_.runsPrivileged(),
+                                       .requireDirectoryOwner = files_.runsPrivileged()};
+    const DoorResult<host::BoardFile> read = files_.readBoardFile(path, checks);
     if (!read.ok()) {
       raiseLaunchError(launchMessage("cannot read the DOOR32.SYS file", read.failure()));
     }
@@ -166,8 +172,8 @@ class DoorRun {
   }
 
   void checkConnection(host::Connection socket) {
-    const host::HandleKind kind = host_.connectionKind(socket);
-    const std::string what = host_.connectionName(socket);
+    const host::HandleKind kind = caller_.connectionKind(socket);
+    const std::string what = caller_.connectionName(socket);
     if (kind == host::HandleKind::closed) {
       raiseLaunchError(launchMessage("cannot use the caller's socket,", what, "it is not open"));
     }
@@ -178,9 +184,9 @@ class DoorRun {
   }
 
   std::string withMessagesFromDatabase(const std::string& copy) {
-    const std::string path = host_.resolvedPath(options_.directory, *options_.enigmaDatabase);
+    const std::string path = files_.resolvedPath(options_.directory, *options_.enigmaDatabase);
     constexpr std::string_view kWhat = "cannot read the user database";
-    if (const host::DoorStatus notFile = host_.checkRegularFile(path)) {
+    if (const host::DoorStatus notFile = files_.checkRegularFile(path)) {
       raiseLaunchError(launchMessage(kWhat, *notFile));
     }
     const std::string userLine = dropLine(copy, text::door_sys::kUserNumberLine);
@@ -198,7 +204,7 @@ class DoorRun {
   }
 
   void checkLedgerDirectory() {
-    const DoorResult<host::DirectoryFacts> facts = host_.ledgerDirectory(options_.directory);
+    const DoorResult<host::DirectoryFacts> facts = files_.ledgerDirectory(options_.directory);
     if (!facts.ok()) {
       raiseLaunchError(launchMessage("cannot use the ledger directory", facts.failure()));
     }
@@ -214,7 +220,7 @@ class DoorRun {
     const bool setsTerm = state_.caller.asciiOnly || state_.caller.socket;
     std::optional<std::string> boardTerm;
     std::vector<std::string> environment;
-    for (const std::string& entry : host_.environment()) {
+    for (const std::string& entry : process_.environment()) {
       if (entry.starts_with(kComspec)) continue;
       if (entry.starts_with(kTerm) && setsTerm) {
         boardTerm = entry.substr(kTerm.size());
@@ -235,7 +241,7 @@ class DoorRun {
   }
 
   void runTolvy(const std::string& copyPath) {
-    const host::TolvyStart start{.program = host_.tolvyProgram(),
+    const host::TolvyStart start{.program = process_.tolvyProgram(),
                                  .directory = options_.directory,
                                  .arguments = {copyPath},
                                  .environment = tolvyEnvironment(),
@@ -243,23 +249,23 @@ class DoorRun {
                                  .inputFromNullDevice = true};
     SocketRules rules(iacGoingOut());
     const std::optional<host::Connection> socket = state_.caller.socket;
-    const host::ConnectionRoute route = host_.connectionRoute();
+    const host::ConnectionRoute route = caller_.connectionRoute();
     if (socket) startCallerScreen(*socket, route, rules);
     const DoorResult<host::TolvyEnd> end =
-        socket ? host_.runTolvyOnConnection(start, *socket, rules) : host_.runTolvy(start);
+        socket ? process_.runTolvyOnConnection(start, *socket, rules) : process_.runTolvy(start);
     if (!end.ok()) raiseLaunchError(launchMessage("cannot start", end.failure()));
     state_.tolvyRan = true;
     const host::TolvyEnd& ended = end.value();
-    EndMeaning meaning = describeEnd(ended, host_.signalName(ended.signal));
+    EndMeaning meaning = describeEnd(ended, signals_.signalName(ended.signal));
     state_.status = meaning.status;
     state_.endingSignal = ended.signal;
     for (auto& field : meaning.fields) state_.entry.fields.push_back(std::move(field));
     // A signal that came as tolvy was ending, too late to end it, still ends the launcher,
     // after the log line and the copy, instead of the hold.
     if (state_.endingSignal == 0) {
-      if (const int signal = host_.takeEndSignal(); signal != 0) {
+      if (const int signal = signals_.takeEndSignal(); signal != 0) {
         state_.endingSignal = signal;
-        state_.entry.fields.emplace_back("signal", host_.signalName(signal));
+        state_.entry.fields.emplace_back("signal", signals_.signalName(signal));
       }
     }
   }
@@ -276,39 +282,22 @@ class DoorRun {
     if (start.empty()) return;
     std::string bytes;
     rules.toCaller(start, bytes);
-    static_cast<void>(host_.sendToCaller(socket, bytes));
+    static_cast<void>(caller_.sendToCaller(socket, bytes));
   }
 
   // The caller is the socket, or standard handles that are a screen; the line goes nowhere
   // else, since a board that reads them itself shows no door's output.
   void showCannotRun() {
-    if (!state_.caller.socket && !isCallersScreen(host_.standardHandle(1))) return;
+    if (!state_.caller.socket && !isCallersScreen(caller_.standardHandle(1))) return;
     hold(kCannotRunLine);
   }
 
-  // The line, if any, then the prompt: keys typed before the prompt are no answer to it,
-  // and every key after it is.
   void hold(std::string_view line) {
-    const std::optional<host::Connection> socket = state_.caller.socket;
-    const HoldFacts facts{
-        .pauseSeconds = options_.pauseSeconds,
-        .keySource = socket ? host_.connectionKind(*socket) : host_.standardHandle(0)};
-    const bool holds = holdsScreen(facts);
-    if (!holds && line.empty()) return;
-    SocketRules socketRules(iacGoingOut());
-    PlainRules plainRules;
-    host::ConnectionRules& rules =
-        socket ? static_cast<host::ConnectionRules&>(socketRules) : plainRules;
-    std::string shown;
-    rules.toCaller(line, shown);
-    if (holds) {
-      host_.dropTypedKeys(socket);
-      rules.toCaller(kHoldPrompt, shown);
-    }
-    if (host_.sendToCaller(socket, shown) || !holds) return;
-    host_.waitForKey(socket, std::chrono::seconds(options_.pauseSeconds), rules);
-    // The board's own output starts on a line of its own.
-    static_cast<void>(host_.sendToCaller(socket, "\r\n"));
+    holdScreen(caller_,
+               HoldPlace{.socket = state_.caller.socket,
+                         .pauseSeconds = options_.pauseSeconds,
+                         .iacGoingOut = iacGoingOut()},
+               line);
   }
 
   // Only a run that replaced the ledger changes what a bulletin shows; a run that is to end
@@ -316,28 +305,32 @@ class DoorRun {
   void writeBulletins() {
     if (options_.bulletins.empty() || state_.status != kNormalEnd || state_.refused) return;
     if (state_.endingSignal != 0) {
-      warn("no bulletin written: the launcher ends by " + host_.signalName(state_.endingSignal),
+      warn("no bulletin written: the launcher ends by " + signals_.signalName(state_.endingSignal),
            true);
       return;
     }
+    std::vector<std::string> paths;
     try {
+      for (const std::string& file : options_.bulletins) {
+        paths.push_back(files_.resolvedPath(options_.directory, file));
+      }
       for (const std::string& warning :
-           launcher::writeBulletins(host_, options_.directory, options_.bulletins)) {
+           launcher::writeBulletins(process_, signals_, options_.directory, paths)) {
         warn(warning, true);
       }
     } catch (...) {
       warn("no bulletin written: internal error", true);
     }
-    if (const int signal = host_.takeEndSignal(); signal != 0) {
+    if (const int signal = signals_.takeEndSignal(); signal != 0) {
       state_.endingSignal = signal;
-      state_.entry.fields.emplace_back("signal", host_.signalName(signal));
+      state_.entry.fields.emplace_back("signal", signals_.signalName(signal));
     }
   }
 
   void openLog() {
     if (!options_.logFile) return;
-    const std::string path = host_.resolvedPath(options_.directory, *options_.logFile);
-    const DoorResult<host::LogFile> log = host_.openLog(path);
+    const std::string path = files_.resolvedPath(options_.directory, *options_.logFile);
+    const DoorResult<host::LogFile> log = log_.openLog(path);
     if (!log.ok()) {
       const host::DoorFailure& failure = log.failure();
       const std::string reason = failure.refusal == host::Refusal::throughLink
@@ -353,25 +346,29 @@ class DoorRun {
 
   void appendLog() {
     if (!state_.log) return;
-    if (const host::DoorStatus failed = host_.appendLog(*state_.log, logLine(state_.entry))) {
+    if (const host::DoorStatus failed = log_.appendLog(*state_.log, logLine(state_.entry))) {
       warn(launchMessage("cannot write the log", *failed, kLongestWarning), false);
     }
   }
 
   void warn(const std::string& message, bool logged) {
-    host_.writeStandardError(std::string(kLineStart) + std::string(kWarningStart) + message + "\n");
+    log_.writeStandardError(std::string(kLineStart) + std::string(kWarningStart) + message + "\n");
     if (logged) state_.entry.fields.emplace_back("warning", message);
   }
 
   void refuse(const std::string& message) {
-    host_.writeStandardError(std::string(kLineStart) + message + "\n");
+    log_.writeStandardError(std::string(kLineStart) + message + "\n");
     state_.entry.fields.emplace_back("error", message);
     state_.status = kNotRun;
     state_.refused = true;
   }
 
   const DoorOptions& options_;
-  host::DoorHost& host_;
+  host::BoardFiles& files_;
+  host::CallerConnection& caller_;
+  host::TolvyProcess& process_;
+  host::RunLog& log_;
+  host::EndingSignals& signals_;
   DoorRunState state_;
 };
 

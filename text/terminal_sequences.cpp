@@ -87,10 +87,10 @@ void appendPosition(std::string& out, int row, int column) {
 
 }  // namespace
 
-host::TextSize textModeForWindow(int columns, int rows) {
+TextSize textModeForWindow(int columns, int rows) {
   const int width = columns >= 80 ? 80 : 40;
   const int height = rows >= 50 ? 50 : rows >= 43 ? 43 : 25;
-  return host::TextSize{width, height};
+  return TextSize{width, height};
 }
 
 std::string_view glyphOf(unsigned char byte) {
@@ -127,12 +127,12 @@ void appendScrollUp(std::string& out, int top, int bottom) {
   out += "\x1b[r";  // whole screen again
 }
 
-void appendCursor(std::string& out, host::CursorPosition position, bool visible) {
+void appendCursor(std::string& out, CursorPosition position, bool visible) {
   appendPosition(out, position.row, position.column);
   out += visible ? kShowCursor : kHideCursor;
 }
 
-std::optional<host::CursorPosition> parseCursorReport(std::string_view input) {
+std::optional<CursorPosition> parseCursorReport(std::string_view input) {
   for (std::size_t start = input.find("\x1b["); start != std::string_view::npos;
        start = input.find("\x1b[", start + 1)) {
     const char* first = input.data() + start + 2;
@@ -144,7 +144,7 @@ std::optional<host::CursorPosition> parseCursorReport(std::string_view input) {
     const auto columnEnd = std::from_chars(rowEnd.ptr + 1, last, column);
     if (columnEnd.ec != std::errc{} || columnEnd.ptr == last || *columnEnd.ptr != 'R') continue;
     if (row < 1 || column < 1) continue;
-    return host::CursorPosition{row, column};
+    return CursorPosition{row, column};
   }
   return std::nullopt;
 }

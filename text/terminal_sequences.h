@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "text/screen_geometry.h"
 
 namespace tolvy::text {
 
@@ -17,7 +17,7 @@ inline constexpr std::string_view kAskCursorPosition = "\x1b[6n";
 
 /// The text mode shown on a terminal of that many columns and rows: 80 columns from 80 on,
 /// else 40; 50 rows from 50 on, 43 from 43 on, else 25.
-host::TextSize textModeForWindow(int columns, int rows);
+TextSize textModeForWindow(int columns, int rows);
 
 /// The UTF-8 form of the glyph that code page 437 shows for the byte, control bytes included.
 std::string_view glyphOf(unsigned char byte);
@@ -29,9 +29,9 @@ void appendErase(std::string& out, int top, int bottom, int screenRows);
 /// Rows top to bottom scrolled up by one line, nothing outside them moving.
 void appendScrollUp(std::string& out, int top, int bottom);
 /// The cursor placed, shown or hidden.
-void appendCursor(std::string& out, host::CursorPosition position, bool visible);
+void appendCursor(std::string& out, CursorPosition position, bool visible);
 
 /// The position in a cursor position report (CSI row ; column R) found in the input.
-std::optional<host::CursorPosition> parseCursorReport(std::string_view input);
+std::optional<CursorPosition> parseCursorReport(std::string_view input);
 
 }  // namespace tolvy::text

@@ -48,11 +48,8 @@ class FakeDoorHost final : public host::DoorHost {
   host::DoorResult<host::ToolEnd> toolEnds = host::ToolEnd{0, 0, false, ""};
   int signalDuringTool = 0;  // an ending signal that comes while tolvy-ledger runs
 
+  // BoardFiles
   bool runsPrivileged() override { return false; }
-  std::vector<std::string> environment() override { return {"PATH=/usr/bin"}; }
-  std::string tolvyProgram() override { return "tolvy"; }
-  std::string ledgerProgram() override { return "tolvy-ledger"; }
-  std::string localTime() override { return "2026-01-05T14:03:22+01:00"; }
   std::string absolutePath(std::string_view path) override { return std::string(path); }
   std::string resolvedPath(std::string_view base, std::string_view name) override {
     if (name.starts_with('/') || base == ".") return std::string(name);
@@ -80,13 +77,8 @@ class FakeDoorHost final : public host::DoorHost {
     return std::string("/tmp/TVABCDEF.GHI/DOOR.SYS");
   }
   void removePrivateCopy() override { copyLeft = false; }
-  host::DoorResult<host::LogFile> openLog(std::string_view) override { return host::LogFile{0}; }
-  host::DoorStatus appendLog(host::LogFile, std::string_view line) override {
-    logLines.emplace_back(line);
-    return std::nullopt;
-  }
-  void writeStandardError(std::string_view text) override { standardError += text; }
-  void writeStandardOutput(std::string_view) override {}
+
+  // CallerConnection
   host::HandleKind standardHandle(int which) override {
     return which == 0 ? standardInput : standardOutput;
   }
@@ -95,6 +87,27 @@ class FakeDoorHost final : public host::DoorHost {
     return "handle " + std::to_string(connection);
   }
   host::ConnectionRoute connectionRoute() override { return route; }
+  host::DoorStatus sendToCaller(std::optional<host::Connection>, std::string_view bytes) override {
+    sentToCaller += bytes;
+    return std::nullopt;
+  }
+  void dropTypedKeys(std::optional<host::Connection>) override {
+    ++keyDrops;
+    sentAtKeyDrop = sentToCaller.size();
+  }
+  host::KeyWaitEnd waitForKey(std::optional<host::Connection>, std::chrono::milliseconds,
+                              host::ConnectionRules&) override {
+    ++keyWaits;
+    sentAtKeyWait = sentToCaller.size();
+    logLinesAtKeyWait = logLines.size();
+    copyLeftAtKeyWait = copyLeft;
+    return host::KeyWaitEnd::key;
+  }
+
+  // TolvyProcess
+  std::vector<std::string> environment() override { return {"PATH=/usr/bin"}; }
+  std::string tolvyProgram() override { return "tolvy"; }
+  std::string ledgerProgram() override { return "tolvy-ledger"; }
   host::DoorResult<host::TolvyEnd> runTolvy(const host::TolvyStart& start) override {
     starts.push_back(start);
     if (startFails) return *startFails;
@@ -114,22 +127,18 @@ class FakeDoorHost final : public host::DoorHost {
     if (signalDuringTool != 0) pendingSignal = std::exchange(signalDuringTool, 0);
     return toolEnds;
   }
-  host::DoorStatus sendToCaller(std::optional<host::Connection>, std::string_view bytes) override {
-    sentToCaller += bytes;
+
+  // RunLog
+  std::string localTime() override { return "2026-01-05T14:03:22+01:00"; }
+  host::DoorResult<host::LogFile> openLog(std::string_view) override { return host::LogFile{0}; }
+  host::DoorStatus appendLog(host::LogFile, std::string_view line) override {
+    logLines.emplace_back(line);
     return std::nullopt;
   }
-  void dropTypedKeys(std::optional<host::Connection>) override {
-    ++keyDrops;
-    sentAtKeyDrop = sentToCaller.size();
-  }
-  host::KeyWaitEnd waitForKey(std::optional<host::Connection>, std::chrono::milliseconds,
-                              host::ConnectionRules&) override {
-    ++keyWaits;
-    sentAtKeyWait = sentToCaller.size();
-    logLinesAtKeyWait = logLines.size();
-    copyLeftAtKeyWait = copyLeft;
-    return host::KeyWaitEnd::key;
-  }
+  void writeStandardError(std::string_view text) override { standardError += text; }
+  void writeStandardOutput(std::string_view) override {}
+
+  // EndingSignals
   int takeEndSignal() override { return std::exchange(pendingSignal, 0); }
   std::string signalName(int signal) override { return "signal " + std::to_string(signal); }
   /// Recorded, then thrown as the one thing a test can catch, since the real one never returns.

@@ -55,7 +55,7 @@ TEST(TerminalSequences, TextModeFollowsTheTerminalSize) {
       {80, 49, 80, 43}, {120, 43, 80, 43}, {80, 42, 80, 25},  {30, 10, 40, 25},
   };
   for (const Case& c : cases) {
-    const host::TextSize mode = textModeForWindow(c.columns, c.rows);
+    const TextSize mode = textModeForWindow(c.columns, c.rows);
     EXPECT_EQ(mode.columns, c.width) << c.columns << "x" << c.rows;
     EXPECT_EQ(mode.rows, c.height) << c.columns << "x" << c.rows;
   }
@@ -64,16 +64,16 @@ TEST(TerminalSequences, TextModeFollowsTheTerminalSize) {
 TEST(TerminalSequences, FindsTheCursorPositionReport) {
   struct Case {
     std::string_view input;
-    std::optional<host::CursorPosition> position;
+    std::optional<CursorPosition> position;
   } cases[] = {
-      {"\x1b[12;34R", host::CursorPosition{12, 34}},
-      {"typed\x1b[A\x1b[3;4R", host::CursorPosition{3, 4}},
+      {"\x1b[12;34R", CursorPosition{12, 34}},
+      {"typed\x1b[A\x1b[3;4R", CursorPosition{3, 4}},
       {"\x1b[12;R", std::nullopt},
       {"\x1b[5;6", std::nullopt},
       {"\x1b[0;6R", std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<host::CursorPosition> found = parseCursorReport(c.input);
+    const std::optional<CursorPosition> found = parseCursorReport(c.input);
     ASSERT_EQ(found.has_value(), c.position.has_value());
     if (found) {
       EXPECT_EQ(found->row, c.position->row);

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/outcome_channel.h"
 #include "host/win32/door/door_text.h"
@@ -180,6 +183,96 @@ DoorStatus openOutputPipe(OutputPipe& pipe, const std::string& program) {
   return std::nullopt;
 }
 
+// The relay from tolvy's pipe to the caller's connection, a read at a time: tolvy's bytes go
+// to the caller through the connection's rules while the caller is there, each send given
+// kSendTime to reach a caller who reads nothing. After tolvy has ended, its last bytes get
+// kDrainTime to come out of the pipe. The caller's keys never go back: tolvy's input is the
+// null device.
+class PipeRelay {
+ public:
+  PipeRelay(HANDLE output, CallerLink& caller, ConnectionRules& rules, HANDLE child)
+      : output_(output),
+        caller_(caller),
+        rules_(rules),
+        child_(child),
+        readDone_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    reading_.hEvent = readDone_.get();
+  }
+
+  /// Relays until everything is through or the time for it is up.
+  void run() {
+    for (;;) {
+      if (!watchPipe()) return;  // the pipe's far end is closed: every byte is out
+      waitForPipe();
+      if (!servePipe() || finished()) return;
+    }
+  }
+
+ private:
+  // The next read of tolvy's bytes, started; false when the pipe has nothing more to give.
+  bool watchPipe() {
+    ::ResetEvent(readDone_.get());
+    return ::ReadFile(output_, buffer_, sizeof buffer_, nullptr, &reading_) ||
+           ::GetLastError() == ERROR_IO_PENDING;
+  }
+
+  // Until the read is done; tolvy's end meanwhile starts the drain time, and a read still
+  // outstanding when that is over is cancelled.
+  void waitForPipe() {
+    for (;;) {
+      const DWORD waited =
+          ended_ ? ::WaitForSingleObject(readDone_.get(), millisecondsUntil(*drainUntil_))
+                 : waitForPipeOrEnd();
+      if (waited == WAIT_OBJECT_0) return;
+      if (!ended_ && waited == WAIT_OBJECT_0 + 1) {
+        takeDeadlines();
+        continue;
+      }
+      ::CancelIoEx(output_, &reading_);
+      return;
+    }
+  }
+
+  DWORD waitForPipeOrEnd() const {
+    const HANDLE waits[2] = {readDone_.get(), child_};
+    return ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+  }
+
+  void takeDeadlines() {
+    ended_ = true;
+    drainUntil_ = Clock::now() + kDrainTime;
+  }
+
+  // The read's bytes to the caller, while the caller is there; false when the read failed:
+  // the pipe closed, or the read cancelled.
+  bool servePipe() {
+    DWORD got = 0;
+    const bool read = ::GetOverlappedResult(output_, &reading_, &got, TRUE) != 0;
+    if (read && got > 0 && callerThere_) serveCaller(std::string_view(buffer_, got));
+    return read;
+  }
+
+  // A caller who cannot be sent to is gone, and sent nothing more.
+  void serveCaller(std::string_view received) {
+    std::string bytes;
+    rules_.toCaller(received, bytes);
+    callerThere_ = !caller_.send(bytes, Clock::now() + kSendTime);
+  }
+
+  bool finished() const { return ended_ && Clock::now() >= *drainUntil_; }
+
+  const HANDLE output_;
+  CallerLink& caller_;
+  ConnectionRules& rules_;
+  const HANDLE child_;
+  const OwnedHandle readDone_;
+  OVERLAPPED reading_{};
+  bool ended_ = false;
+  bool callerThere_ = true;
+  std::optional<Clock::time_point> drainUntil_;
+  char buffer_[4096];
+};
+
 }  // namespace
 
 std::string readWhatPipeHolds(HANDLE pipe, std::size_t most) {
@@ -238,44 +331,7 @@ DoorResult<TolvyEnd> runTolvyOnPipe(const TolvyStart& start, CallerLink& caller,
   if (!process.ok()) return process.failure();
   const HANDLE child = process.value().get();
 
-  OVERLAPPED reading{};
-  const OwnedHandle readDone(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  reading.hEvent = readDone.get();
-  char buffer[4096];
-  bool ended = false;
-  bool callerThere = true;
-  std::optional<Clock::time_point> drainUntil;
-  for (;;) {
-    ::ResetEvent(readDone.get());
-    DWORD got = 0;
-    if (!::ReadFile(output.read.get(), buffer, sizeof buffer, nullptr, &reading) &&
-        ::GetLastError() != ERROR_IO_PENDING) {
-      break;  // the pipe's far end is closed: every byte is out
-    }
-    bool done = false;
-    while (!done) {
-      const HANDLE waits[2] = {readDone.get(), child};
-      const DWORD waited =
-          ended ? ::WaitForSingleObject(readDone.get(), millisecondsUntil(*drainUntil))
-                : ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-      if (waited == WAIT_OBJECT_0) {
-        done = true;
-      } else if (!ended && waited == WAIT_OBJECT_0 + 1) {
-        ended = true;
-        drainUntil = Clock::now() + kDrainTime;
-      } else {
-        ::CancelIoEx(output.read.get(), &reading);
-        done = true;
-      }
-    }
-    const bool read = ::GetOverlappedResult(output.read.get(), &reading, &got, TRUE) != 0;
-    if (read && got > 0 && callerThere) {
-      std::string bytes;
-      rules.toCaller(std::string_view(buffer, got), bytes);
-      callerThere = !caller.send(bytes, Clock::now() + kSendTime);
-    }
-    if (!read || (ended && Clock::now() >= *drainUntil)) break;
-  }
+  PipeRelay(output.read.get(), caller, rules, child).run();
   ::WaitForSingleObject(child, INFINITE);
   return endOf(child, outcome, events);
 }

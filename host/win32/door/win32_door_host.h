@@ -32,11 +32,8 @@ class Win32DoorHost final : public DoorHost {
   Win32DoorHost();
   ~Win32DoorHost() override;
 
+  // BoardFiles
   bool runsPrivileged() override;
-  std::vector<std::string> environment() override;
-  std::string tolvyProgram() override;
-  std::string ledgerProgram() override;
-  std::string localTime() override;
   std::string absolutePath(std::string_view path) override;
   std::string resolvedPath(std::string_view base, std::string_view name) override;
   DoorResult<BoardFile> readBoardFile(std::string_view path,
@@ -47,22 +44,34 @@ class Win32DoorHost final : public DoorHost {
   DoorResult<std::string> makePrivateCopy(std::string_view ledgerDirectory,
                                           std::string_view bytes) override;
   void removePrivateCopy() override;
-  DoorResult<LogFile> openLog(std::string_view path) override;
-  DoorStatus appendLog(LogFile log, std::string_view line) override;
-  void writeStandardError(std::string_view text) override;
-  void writeStandardOutput(std::string_view text) override;
+
+  // CallerConnection
   HandleKind standardHandle(int which) override;
   HandleKind connectionKind(Connection connection) override;
   std::string connectionName(Connection connection) override;
   ConnectionRoute connectionRoute() override;
-  DoorResult<TolvyEnd> runTolvy(const TolvyStart& start) override;
-  DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
-                                            ConnectionRules& rules) override;
-  DoorResult<ToolEnd> runTool(const ToolStart& start) override;
   DoorStatus sendToCaller(std::optional<Connection> connection, std::string_view bytes) override;
   void dropTypedKeys(std::optional<Connection> connection) override;
   KeyWaitEnd waitForKey(std::optional<Connection> connection, std::chrono::milliseconds pause,
                         ConnectionRules& rules) override;
+
+  // TolvyProcess
+  std::vector<std::string> environment() override;
+  std::string tolvyProgram() override;
+  std::string ledgerProgram() override;
+  DoorResult<TolvyEnd> runTolvy(const TolvyStart& start) override;
+  DoorResult<TolvyEnd> runTolvyOnConnection(const TolvyStart& start, Connection connection,
+                                            ConnectionRules& rules) override;
+  DoorResult<ToolEnd> runTool(const ToolStart& start) override;
+
+  // RunLog
+  std::string localTime() override;
+  DoorResult<LogFile> openLog(std::string_view path) override;
+  DoorStatus appendLog(LogFile log, std::string_view line) override;
+  void writeStandardError(std::string_view text) override;
+  void writeStandardOutput(std::string_view text) override;
+
+  // EndingSignals
   int takeEndSignal() override;
   std::string signalName(int signal) override;
   [[noreturn]] void endBy(int signal) override;
