@@ -73,6 +73,27 @@ std::wstring quotedCommandLine(std::wstring_view program,
   return line;
 }
 
+namespace {
+
+// The tool's end within its time, or its end by the launcher at the time's end; what it said
+// on its standard error either way.
+ToolEnd waitForTool(HANDLE process, HANDLE errorRead, std::chrono::milliseconds timeLimit) {
+  ToolEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  if (::WaitForSingleObject(process, millisecondsUntil(deadline)) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, INFINITE);
+    end.timedOut = true;
+  }
+  DWORD code = 0;
+  ::GetExitCodeProcess(process, &code);
+  end.exitStatus = static_cast<int>(code);
+  end.errorOutput = readWhatPipeHolds(errorRead, kLongestErrorOutput);
+  return end;
+}
+
+}  // namespace
+
 DoorResult<ToolEnd> runToolProcess(const ToolStart& start) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr;
@@ -123,18 +144,7 @@ DoorResult<ToolEnd> runToolProcess(const ToolStart& start) {
   const OwnedHandle process(started.hProcess);
   errorWrite.reset();
 
-  ToolEnd end;
-  const auto deadline = std::chrono::steady_clock::now() + start.timeLimit;
-  if (::WaitForSingleObject(process.get(), millisecondsUntil(deadline)) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.get(), 1);
-    ::WaitForSingleObject(process.get(), INFINITE);
-    end.timedOut = true;
-  }
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
-  end.exitStatus = static_cast<int>(code);
-  end.errorOutput = readWhatPipeHolds(errorRead.get(), kLongestErrorOutput);
-  return end;
+  return waitForTool(process.get(), errorRead.get(), start.timeLimit);
 }
 
 }  // namespace tolvy::host
